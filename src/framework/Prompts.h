@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// What the program's rules ask of the desktop: the shell answers, tests script the answers.
+class Prompts {
+public:
+    enum class Buttons { Ok, OkCancel, YesNoCancel };
+    // Default: the exclamation icon for Ok and OkCancel, the question mark for YesNoCancel.
+    enum class Icon { Default, Information };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Prompts() = default;
+
+    // A modal box with the application title as caption.
+    virtual Answer messageBox(const QString& text, Buttons buttons, Icon icon = Icon::Default) = 0;
+    // The Open dialog (create prompt); the full path chosen, or nothing after Cancel.
+    virtual std::optional<QString> openFileName() = 0;
+    // The Save As dialog (overwrite prompt) proposing `proposedName`.
+    virtual std::optional<QString> saveFileName(const QString& proposedName) = 0;
+    virtual QDateTime localTime() = 0;
+    // Puts code page 932 text on the clipboard; false when the clipboard could not be had.
+    virtual bool setClipboardText(const QByteArray& cp932Text) = 0;
+    virtual void openUrl(const QString& address) = 0;
+    virtual void setWindowTitle(const QString& title) = 0;
+    virtual QString windowTitle() const = 0;
+    // The wait cursor, shown between the two calls.
+    virtual void beginWait() {}
+    virtual void endWait() {}
+};
+
+// Shows the wait cursor for the lifetime of the object.
+class WaitCursor {
+public:
+    explicit WaitCursor(Prompts& p) : prompts(p) { prompts.beginWait(); }
+    ~WaitCursor() { prompts.endWait(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    Prompts& prompts;
+};
