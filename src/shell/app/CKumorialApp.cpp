@@ -87,6 +87,8 @@ void CKumorialApp::InitInstance(const QStringList& arguments, const QString& fol
     frame->createView(restored ? QStringList() : arguments);
     frame->view()->startRecovery(*recovery, restored, recoveryTiming(settings), arguments);
     frame->show();
+    if (restored && startAnotherCopy && recovery->hasLeftCopies())
+        startAnotherCopy();
 }
 
 RecoverySchedule::Timing CKumorialApp::recoveryTiming(const ProfileStore& profile)
