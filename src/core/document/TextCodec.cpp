@@ -142,6 +142,7 @@ bool replaceRegularFile(const QString& path, QByteArrayView bytes, bool ownerOnl
         ::unlink(temporary.constData());
         return false;
     }
+    // Told as a failed save: the new version may not survive a power cut.
     return syncFolderOf(target);
 }
 
