@@ -3,7 +3,9 @@
 #   1. a file named relative to one working folder, killed, restored by a start from another
 #      working folder that holds a file of the same name: the save goes into the first one;
 #   2. two copies of the program on one settings folder, the second killed, the first ended
-#      normally: the next start offers the second one's copy.
+#      normally: the next start offers the second one's copy;
+#   3. both copies killed: the next start restores the first copy, and another copy of the
+#      program comes up to offer the second.
 #   recover_elsewhere.sh PATH_TO_KUMORIAL
 set -euo pipefail
 program=$1
@@ -144,4 +146,61 @@ gone "$work/Kumorial.recovery.1" || fail "the second copy's copy is still offere
 keys alt+f
 keys x
 exit_normally "$pid"
-echo "e2e: a copy came back into its own folder from another working folder; a killed second copy's copy was offered"
+
+# 3. Both copies killed: one window for each restored text.
+start_in "$work"
+first=$pid
+wait_for "the first window" 15 has_window "$first" "無題 - クモリアル"
+focus "$window"
+xdotool type --delay 40 'one'
+wait_for "the first copy's recovery copy" 15 holds "$work/Kumorial.recovery" 'one'
+start_in "$work" "$work/second.txt"
+second=$pid
+wait_for "the second window" 15 has_window "$second" "second.txt - クモリアル"
+focus "$window"
+keys ctrl+End
+xdotool type --delay 40 ' two'
+wait_for "the second copy's recovery copy" 15 holds "$work/Kumorial.recovery.1" ' two'
+crash "$first"
+crash "$second"
+
+start_in "$work"
+wait_for "the question about the first copy's text" 15 has_window "$pid" "$box"
+focus "$window"
+keys Return
+wait_for "the restored untitled window" 15 has_window "$pid" "無題 - クモリアル"
+restored_window=$window
+# The question of a program other than this one.
+other_question() {
+    local w
+    for w in $(xdotool search --onlyvisible --name "^${box}\$" 2>/dev/null || true); do
+        [[ $(xdotool getwindowpid "$w" 2>/dev/null) != "$pid" ]] && echo "$w"
+    done | head -1
+}
+has_other_question() {
+    window=$(other_question)
+    [[ -n $window ]]
+}
+wait_for "another copy of the program asking about the second copy's text" 15 has_other_question
+other=$(xdotool getwindowpid "$window")
+pids+=("$other")
+focus "$window"
+keys Return
+wait_for "the restored window of second.txt" 15 has_window "$other" "second.txt - クモリアル"
+focus "$window"
+keys ctrl+s
+wait_for "the second text saved into second.txt" 10 bytes_are "$work/second.txt" 'second\r\nfrom the second two'
+keys alt+f
+keys x
+wait_for "the other copy to exit" 10 ended "$other"
+focus "$restored_window"
+keys alt+f
+keys x
+wait_for "the save question" 10 has_window "$pid" "$box"
+focus "$window"
+keys n
+exit_normally "$pid"
+for f in "$work"/Kumorial.recovery "$work"/Kumorial.recovery.1; do
+    gone "$f" || fail "$f is still there after both windows ended"
+done
+echo "e2e: a copy came back into its own folder from another working folder; a killed second copy's copy was offered; two killed copies came back in two windows"
