@@ -75,7 +75,7 @@ focus() {
 }
 keys() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
 holds() { [[ -f $1 ]] && grep -qF -- "$2" "$1"; }
-bytes_are() { [[ $(od -An -tx1 "$1" | tr -d ' \n') == "$(printf "$2" | od -An -tx1 | tr -d ' \n')" ]]; }
+bytes_are() { [[ $(od -An -tx1 "$1" | tr -d ' \n') == "$(printf '%b' "$2" | od -An -tx1 | tr -d ' \n')" ]]; }
 gone() { [[ ! -e $1 ]]; }
 crash() {
     kill -9 "$1"
