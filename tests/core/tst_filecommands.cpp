@@ -408,7 +408,8 @@ void TestFileCommands::startupDocument()
     QCOMPARE(doc.prompts.title, title);
     QCOMPARE(doc.modified, modified);
     QCOMPARE(doc.prompts.shown, shown);
-    QCOMPARE(doc.files.filePath, path);
+    // Made absolute as it is named: the working folder may be another at the next use.
+    QCOMPARE(doc.files.filePath, path.isEmpty() ? path : QFileInfo(dir->path(), path).absoluteFilePath());
     QCOMPARE(doc.files.fileTitle, path.isEmpty() ? QString() : QFileInfo(path).fileName());
 }
 

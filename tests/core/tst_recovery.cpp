@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -20,8 +22,10 @@ using Answer = Prompts::Answer;
 using Status = RecoveryCopy::Status;
 
 enum class Command { None, Save, New, Open, Drop };
+enum class Naming { CommandLine, Open, Drop, SaveAs };
 Q_DECLARE_METATYPE(Answer)
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Naming)
 Q_DECLARE_METATYPE(RecoveryCopy)
 
 namespace {
@@ -113,6 +117,12 @@ private Q_SLOTS:
     void badCopyIsSetAside_data();
     void badCopyIsSetAside();
     void runningCopyIsNeverTaken();
+    void copiesLeftInFreeSlots_data();
+    void copiesLeftInFreeSlots();
+    void recoveryFilesAreOwnerOnly_data();
+    void recoveryFilesAreOwnerOnly();
+    void namedDocumentComesBackToItsFolder_data();
+    void namedDocumentComesBackToItsFolder();
     void restoreGivesBackAModifiedDocument_data();
     void restoreGivesBackAModifiedDocument();
     void failedWritesAreRetriedSilently();
@@ -389,6 +399,9 @@ void TestRecovery::leftCopyAnswers_data()
     QTest::addColumn<QString>("shownName");
     QTest::newRow("Yes, named") << Answer::Yes << "/home/me/日記.txt"
                                 << "日記.txt";
+    // An older run kept a command-line name as typed: its folder is unknown.
+    QTest::newRow("Yes, a name kept relative") << Answer::Yes << "日記.txt"
+                                               << "日記.txt";
     QTest::newRow("Yes, untitled") << Answer::Yes << ""
                                    << "無題";
     QTest::newRow("No") << Answer::No << "/home/me/日記.txt"
@@ -419,7 +432,12 @@ void TestRecovery::leftCopyAnswers()
     prompts.answers = {answer};
     const std::optional<RecoveryCopy> taken = store.takeLeftCopy(prompts);
     QCOMPARE(prompts.shown.size(), 1);
-    QCOMPARE(prompts.shown[0], resString(Str::RecoveryQuestion).arg(shownName, "2026/12/08 09:05"));
+    if (QFileInfo(name).isAbsolute())
+        QCOMPARE(
+            prompts.shown[0],
+            resString(Str::RecoveryNamed).arg(shownName, "2026/12/08 09:05", QFileInfo(name).absolutePath()));
+    else
+        QCOMPARE(prompts.shown[0], resString(Str::RecoveryQuestion).arg(shownName, "2026/12/08 09:05"));
 
     if (answer == Answer::Yes) {
         QVERIFY(taken);
@@ -511,6 +529,225 @@ void TestRecovery::runningCopyIsNeverTaken()
     QVERIFY(QFileInfo::exists(first.copyPath()));
 }
 
+void TestRecovery::copiesLeftInFreeSlots_data()
+{
+    // Slots holding a copy, slots a running copy holds, the answers, then: the slot whose
+    // copy comes back (-1: none), the questions asked, and whether copies still wait.
+    QTest::addColumn<QList<int>>("left");
+    QTest::addColumn<QList<int>>("held");
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("waiting");
+
+    QTest::newRow("a killed second copy, Yes")
+        << QList{1} << QList<int>() << QList{Answer::Yes} << 1 << 1 << false;
+    QTest::newRow("a killed second copy, No")
+        << QList{1} << QList<int>() << QList{Answer::No} << -1 << 1 << false;
+    QTest::newRow("ours first, No, then the other, Yes")
+        << QList{0, 2} << QList<int>() << QList{Answer::No, Answer::Yes} << 2 << 2 << false;
+    QTest::newRow("Yes to the first: the other waits for another window")
+        << QList{0, 2} << QList<int>() << QList{Answer::Yes} << 0 << 1 << true;
+    QTest::newRow("No to all") << QList{0, 3, 7} << QList<int>() << QList{Answer::No, Answer::No, Answer::No}
+                               << -1 << 3 << false;
+    QTest::newRow("a running copy's slot is passed over")
+        << QList{1, 2} << QList{1} << QList{Answer::Yes} << 2 << 1 << false;
+}
+
+void TestRecovery::copiesLeftInFreeSlots()
+{
+    QFETCH(QList<int>, left);
+    QFETCH(QList<int>, held);
+    QFETCH(QList<Answer>, answers);
+    QFETCH(int, restored);
+    QFETCH(int, questions);
+    QFETCH(bool, waiting);
+
+    const auto slotFile = [this](int slot, const char* suffix = "") {
+        return inDir(QStringLiteral("Kumorial.recovery") +
+                     (slot > 0 ? u'.' + QString::number(slot) : QString()) + QLatin1String(suffix));
+    };
+    const auto copyOf = [](int slot) { return sampleCopy(QStringLiteral("/home/me/%1.txt").arg(slot)); };
+    for (int slot : left)
+        writeBytes(slotFile(slot), copyOf(slot).encode());
+    std::vector<std::unique_ptr<QLockFile>> running;
+    for (int slot : held) {
+        running.push_back(std::make_unique<QLockFile>(slotFile(slot, ".lock")));
+        QVERIFY(running.back()->tryLock(0));
+    }
+
+    RecoveryStore store(dir->path());
+    QVERIFY(store.open());
+    QCOMPARE(store.copyPath(), slotFile(0));
+    ScriptedPrompts prompts;
+    prompts.answers = answers;
+    const std::optional<RecoveryCopy> taken = store.takeLeftCopy(prompts);
+    // One question each, in the order of the slots, none for a running copy's.
+    QList<int> offered;
+    for (int slot : left)
+        if (!held.contains(slot))
+            offered << slot;
+    QCOMPARE(prompts.shown.size(), questions);
+    for (qsizetype i = 0; i < questions; ++i)
+        QVERIFY2(prompts.shown[i].contains(QStringLiteral("「%1.txt」").arg(offered[i])),
+                 qPrintable(prompts.shown[i]));
+    QCOMPARE(taken.has_value(), restored >= 0);
+    if (taken) {
+        QCOMPARE(*taken, copyOf(restored));
+        // It is our copy now: where the edits go, and what a normal end removes.
+        QCOMPARE(RecoveryCopy::decode(readBytes(store.copyPath())).copy, std::optional(copyOf(restored)));
+        if (restored != 0)
+            QVERIFY(!QFileInfo::exists(slotFile(restored)));
+    }
+    for (int slot : left) {
+        if (slot == restored)
+            continue;
+        if (offered.indexOf(slot) >= 0 && offered.indexOf(slot) < questions) {
+            // No keeps it as its slot's backup; ours then holds the copy restored after it.
+            if (slot != 0 || !taken)
+                QVERIFY(!QFileInfo::exists(slotFile(slot)));
+            QCOMPARE(RecoveryCopy::decode(readBytes(slotFile(slot, ".bak"))).copy,
+                     std::optional(copyOf(slot)));
+        } else {
+            QCOMPARE(RecoveryCopy::decode(readBytes(slotFile(slot))).copy, std::optional(copyOf(slot)));
+        }
+    }
+    QCOMPARE(store.hasLeftCopies(), waiting);
+    // A running copy's lock is never taken from it.
+    for (const auto& lock : running)
+        QVERIFY(lock->isLocked());
+}
+
+void TestRecovery::recoveryFilesAreOwnerOnly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a new copy") << "copy";
+    QTest::newRow("a copy over a readable one an older run left") << "copy over";
+    QTest::newRow("a copy from the writer's thread") << "writer";
+    QTest::newRow("the backup after No") << "backup";
+    QTest::newRow("the bad file set aside") << "bad";
+    QTest::newRow("a copy taken over from another slot") << "taken over";
+}
+
+void TestRecovery::recoveryFilesAreOwnerOnly()
+{
+    QFETCH(QString, file);
+    // A umask that lets everyone read what is created: the copy must still be private.
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([oldMask] { ::umask(oldMask); });
+    const auto readableLeftover = [](const QString& path, const QByteArray& bytes) {
+        writeBytes(path, bytes);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    };
+
+    QString path;
+    RecoveryStore store(dir->path());
+    QVERIFY(store.open());
+    ScriptedPrompts prompts;
+    if (file == u"writer") {
+        Session s(dir->path());
+        s.type(QStringLiteral("秘密の下書き"));
+        s.wait(3000);
+        path = s.store.copyPath();
+    } else if (file == u"copy") {
+        QVERIFY(store.write(sampleCopy()));
+        path = store.copyPath();
+    } else if (file == u"copy over") {
+        readableLeftover(store.copyPath(), "an older copy");
+        QVERIFY(store.write(sampleCopy()));
+        path = store.copyPath();
+    } else if (file == u"backup") {
+        readableLeftover(store.copyPath(), sampleCopy().encode());
+        prompts.answers = {Answer::No};
+        QVERIFY(!store.takeLeftCopy(prompts));
+        path = store.backupPath();
+    } else if (file == u"bad") {
+        readableLeftover(store.copyPath(), "junk");
+        prompts.answers = {Answer::Ok};
+        QVERIFY(!store.takeLeftCopy(prompts));
+        path = store.badPath();
+    } else {
+        readableLeftover(inDir("Kumorial.recovery.3"), sampleCopy().encode());
+        prompts.answers = {Answer::Yes};
+        QVERIFY(store.takeLeftCopy(prompts));
+        path = store.copyPath();
+    }
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+void TestRecovery::namedDocumentComesBackToItsFolder_data()
+{
+    QTest::addColumn<Naming>("namedBy");
+    QTest::newRow("command line") << Naming::CommandLine;
+    QTest::newRow("Open") << Naming::Open;
+    QTest::newRow("drop") << Naming::Drop;
+    QTest::newRow("Save As") << Naming::SaveAs;
+}
+
+// A document named relative to one working folder, its copy left by a killed run, and a
+// start from another working folder that holds a file of the same name.
+void TestRecovery::namedDocumentComesBackToItsFolder()
+{
+    QFETCH(Naming, namedBy);
+    const QString startFolder = QDir::currentPath();
+    const auto backHome = qScopeGuard([startFolder] { QDir::setCurrent(startFolder); });
+    QVERIFY(QDir(dir->path()).mkdir("A"));
+    QVERIFY(QDir(dir->path()).mkdir("B"));
+    const QString inA = inDir("A/entry.txt"), inB = inDir("B/entry.txt");
+    writeBytes(inA, "old text");
+    writeBytes(inB, "an unrelated file");
+    const QString relative = QStringLiteral("entry.txt");
+
+    QVERIFY(QDir::setCurrent(inDir("A")));
+    {
+        Session killed(dir->path());
+        Session& s = killed;
+        s.prompts.answers = {Answer::No};
+        switch (namedBy) {
+        case Naming::CommandLine:
+            s.files.ChooseStartupDocument({relative});
+            break;
+        case Naming::Open:
+            s.prompts.openAnswers = {relative};
+            s.files.OpenDocument();
+            break;
+        case Naming::Drop:
+            s.files.OpenDroppedFile({relative});
+            break;
+        case Naming::SaveAs:
+            s.pane.setText(QStringLiteral("old text"));
+            s.prompts.saveAnswers = {relative};
+            QVERIFY(s.files.SaveDocumentAs());
+            break;
+        }
+        QCOMPARE(s.files.filePath, inA);
+        QCOMPARE(s.files.fileTitle, relative);
+        QCOMPARE(s.prompts.title, QStringLiteral("entry.txt - クモリアル"));
+        s.type(QStringLiteral("、追記"));
+        s.wait(3000);
+        QCOMPARE(s.copyOnDisk()->name, inA);
+    }
+
+    QVERIFY(QDir::setCurrent(inDir("B")));
+    Session s(dir->path());
+    s.prompts.answers = {Answer::Yes};
+    const std::optional<RecoveryCopy> copy = s.store.takeLeftCopy(s.prompts);
+    QVERIFY(copy);
+    QCOMPARE(s.prompts.shown.size(), 1);
+    // The question tells the two files of the same name apart.
+    QVERIFY2(s.prompts.shown[0].contains(QDir::toNativeSeparators(inDir("A"))),
+             qPrintable(s.prompts.shown[0]));
+    s.recovery.restore(*copy, FileCommands::startupFile({}), s.prompts);
+    QCOMPARE(s.prompts.title, QStringLiteral("entry.txt - クモリアル"));
+    QVERIFY(s.files.SaveDocument());
+    QCOMPARE(readBytes(inA), CodePage::fromUnicode(QStringLiteral("old text、追記")));
+    QCOMPARE(readBytes(inB), QByteArray("an unrelated file"));
+}
+
 void TestRecovery::encodingTravelsWithTheCopy()
 {
     const QString utf8 = QStringLiteral("UTF-8;BOM;LF");
@@ -535,22 +772,30 @@ void TestRecovery::encodingTravelsWithTheCopy()
 void TestRecovery::restoreGivesBackAModifiedDocument_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::newRow("untitled") << ""
+                              << ""
                               << "無題 - クモリアル";
     QTest::newRow("named") << "/home/me/日記.txt"
+                           << "/home/me/日記.txt"
                            << "日記.txt - クモリアル";
+    // Kept as typed by an older run: saving it would write into this start's working folder.
+    QTest::newRow("a relative name comes back untitled") << "日記.txt"
+                                                         << ""
+                                                         << "無題 - クモリアル";
 }
 
 void TestRecovery::restoreGivesBackAModifiedDocument()
 {
     QFETCH(QString, name);
+    QFETCH(QString, path);
     QFETCH(QString, title);
     Session s(dir->path());
     s.pane.setText(QStringLiteral("the template"));
     s.recovery.restore(sampleCopy(name));
     QCOMPARE(s.pane.text(), sampleCopy().text);
-    QCOMPARE(s.files.filePath, name);
+    QCOMPARE(s.files.filePath, path);
     QCOMPARE(s.prompts.title, title);
     QCOMPARE(s.modified, 1);
     // No answer scripted: the question is Cancel, the text stays.

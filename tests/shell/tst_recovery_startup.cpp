@@ -32,18 +32,24 @@ private Q_SLOTS:
     void badCopyIsSetAsideAndStartUpGoesOn();
     void fileOnTheCommandLine_data();
     void fileOnTheCommandLine();
+    void everyLeftCopyIsOffered_data();
+    void everyLeftCopyIsOffered();
 
 private:
-    // Leaves a copy in the settings folder as a killed run would.
-    void leaveCopy(const QString& name, const QString& text)
+    // Leaves a copy in the settings folder as a killed run in `slot` would.
+    void leaveCopy(const QString& name, const QString& text, int slot = 0)
     {
         RecoveryCopy copy;
         copy.text = text;
         copy.name = name;
         copy.time = QDateTime(QDate(2026, 12, 8), QTime(9, 5, 42));
-        writeBytes(copyPath(), copy.encode());
+        writeBytes(copyPath(slot), copy.encode());
     }
-    QString copyPath() const { return app->inFolder(QStringLiteral("Kumorial.recovery")); }
+    QString copyPath(int slot = 0) const
+    {
+        return app->inFolder(QStringLiteral("Kumorial.recovery") +
+                             (slot > 0 ? u'.' + QString::number(slot) : QString()));
+    }
     QString backupPath() const { return copyPath() + QStringLiteral(".bak"); }
 
     std::unique_ptr<TestSupport::AppFixture> app;
@@ -104,6 +110,8 @@ void TestRecoveryStartup::yesRestoresTheText()
     answerQuestion(QMessageBox::Yes, seen);
     QVERIFY(app->start());
     QVERIFY2(seen.text.contains(QStringLiteral("「%1」").arg(shownName)), qPrintable(seen.text));
+    // The folder too: two entries of the same name are told apart.
+    QCOMPARE(seen.text.contains(QDir::toNativeSeparators(app->folder())), named);
     QVERIFY2(seen.text.contains(QStringLiteral("2026/12/08 09:05")), qPrintable(seen.text));
     QVERIFY2(seen.text.contains(QStringLiteral("復元しますか？")), qPrintable(seen.text));
     QVERIFY2(seen.yesIsDefault, "Yes is not the default button");
@@ -210,6 +218,49 @@ void TestRecoveryStartup::fileOnTheCommandLine()
     }
     // The named file itself is never touched.
     QCOMPARE(readBytes(named), CodePage::fromUnicode(QStringLiteral("ファイルの本文")));
+}
+
+void TestRecoveryStartup::everyLeftCopyIsOffered_data()
+{
+    // The slots of copies left by killed runs, the answers, then the text shown and whether
+    // another window is started for the copies still waiting.
+    QTest::addColumn<QList<int>>("left");
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anotherWindow");
+    QTest::newRow("a killed second copy, Yes") << QList{1} << QList{QMessageBox::Yes} << "slot 1" << false;
+    QTest::newRow("two, No then Yes")
+        << QList{0, 1} << QList{QMessageBox::No, QMessageBox::Yes} << "slot 1" << false;
+    QTest::newRow("two, Yes to the first") << QList{0, 1} << QList{QMessageBox::Yes} << "slot 0" << true;
+}
+
+void TestRecoveryStartup::everyLeftCopyIsOffered()
+{
+    QFETCH(QList<int>, left);
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(QString, text);
+    QFETCH(bool, anotherWindow);
+    for (int slot : left)
+        leaveCopy(QString(), QStringLiteral("slot %1").arg(slot), slot);
+    QList<SeenBox> seen(answers.size());
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        answerQuestion(answers[i], seen[i]);
+    int started = 0;
+    app->startAnotherCopy = [&started] { ++started; };
+    // Named on the command line: a question about the copy still comes before anything else.
+    writeBytes(app->inFolder(QStringLiteral("named.txt")), "named");
+    QString skipped;
+    answerNext<QMessageBox>(QMessageBox::Ok, &skipped);
+    QVERIFY(app->start({app->inFolder(QStringLiteral("named.txt"))}));
+    for (const SeenBox& box : seen)
+        QVERIFY2(box.text.contains(QStringLiteral("復元しますか？")), qPrintable(box.text));
+    QCOMPARE(app->pane().text(), text);
+    QCOMPARE(app->view()->modified, 1);
+    QVERIFY2(skipped.contains(QStringLiteral("named.txt")), qPrintable(skipped));
+    QCOMPARE(started, anotherWindow ? 1 : 0);
+    // The restored text is this window's copy; a waiting one stays in its slot.
+    QVERIFY(QFileInfo::exists(copyPath(0)));
+    QCOMPARE(QFileInfo::exists(copyPath(1)), anotherWindow);
 }
 
 QTEST_MAIN(TestRecoveryStartup)

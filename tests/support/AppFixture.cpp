@@ -24,6 +24,7 @@ bool AppFixture::start(const QStringList& arguments)
 {
     watchModals();
     app = std::make_unique<CKumorialApp>();
+    app->startAnotherCopy = startAnotherCopy;
     app->InitInstance(arguments, dir.path());
     if (!QTest::qWaitForWindowExposed(app->mainFrame())) {
         QTest::qFail("the main window did not come up", __FILE__, __LINE__);

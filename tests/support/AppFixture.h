@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class CKumorialApp;
@@ -30,6 +31,9 @@ public:
     CMainFrame* frame();
     CKumorialView* view();
     QtEditPane& pane();
+
+    // Stands in for starting another copy of the program; the fixture never starts one.
+    std::function<void()> startAnotherCopy = [] {};
 
     QString folder() const { return dir.path(); }
     QString inFolder(const QString& name) const { return dir.filePath(name); }

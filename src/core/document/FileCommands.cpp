@@ -17,6 +17,11 @@ QString FileCommands::displayName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+QString FileCommands::documentPath(const QString& named)
+{
+    return named.isEmpty() ? named : QFileInfo(named).absoluteFilePath();
+}
+
 QString FileCommands::proposedName(const QDateTime& time)
 {
     const QDate d = time.date();
@@ -126,7 +131,7 @@ void FileCommands::OpenDocument()
     const std::optional<QString> path = prompts.openFileName();
     if (!path)
         return;
-    openAsDocument(*path);
+    openAsDocument(documentPath(*path));
 }
 
 bool FileCommands::SaveDocument()
@@ -147,8 +152,8 @@ bool FileCommands::SaveDocumentAs()
     if (!path)
         return false;
     // The new name stays also when the save fails.
-    filePath = *path;
-    fileTitle = displayName(*path);
+    filePath = documentPath(*path);
+    fileTitle = displayName(filePath);
     const bool saved = saveGuarded(filePath, encoding, modified);
     SetDocumentTitle(fileTitle);
     if (saved)
@@ -186,7 +191,7 @@ void FileCommands::OpenDroppedFile(const QStringList& paths)
 {
     if (paths.isEmpty() || !QuerySaveChanges())
         return;
-    openAsDocument(paths.constFirst());
+    openAsDocument(documentPath(paths.constFirst()));
 }
 
 QString FileCommands::commandLineText(const QStringList& arguments)
@@ -219,7 +224,7 @@ QString FileCommands::startupFile(const QStringList& arguments)
 {
     QStringList files;
     GetCommandLineFiles(commandLineText(arguments), files);
-    return files.isEmpty() ? QString() : files.constFirst();
+    return files.isEmpty() ? QString() : documentPath(files.constFirst());
 }
 
 void FileCommands::ChooseStartupDocument(const QStringList& arguments)

@@ -52,7 +52,8 @@ public:
     void OpenDroppedFile(const QStringList& paths);
     // Opens the first readable file of the command line, or else starts a new document.
     void ChooseStartupDocument(const QStringList& arguments);
-    // The file that start-up opens: the first readable one the command line names, if any.
+    // The file that start-up opens, as an absolute path: the first readable one the command
+    // line names, if any.
     static QString startupFile(const QStringList& arguments);
 
     // The pieces of the command-line text that name readable files; false when the text
@@ -65,6 +66,9 @@ public:
     static QString proposedName(const QDateTime& time);
     // The display name of a path: the file name with its extension.
     static QString displayName(const QString& path);
+    // A document's path is made absolute once, where it is named: by the time it is used again
+    // the working folder may be another (a recovery copy is restored at a later start).
+    static QString documentPath(const QString& named);
 
     QString GetTemplatePath() const;
     void SaveAsTemplate();

@@ -14,7 +14,9 @@
 #include <QHash>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -115,12 +117,49 @@ RecoveryStore::RecoveryStore(QString f) : folder(std::move(f)) {}
 
 RecoveryStore::~RecoveryStore() = default;
 
-QString RecoveryStore::slotFile(const QString& suffix) const
+QString RecoveryStore::slotFile(int index, const QString& suffix) const
 {
     QString name = QStringLiteral("Kumorial.recovery");
-    if (slot > 0)
-        name += u'.' + QString::number(slot);
+    if (index > 0)
+        name += u'.' + QString::number(index);
     return QDir(folder).filePath(name + suffix);
+}
+
+namespace {
+bool isThere(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Unsaved text is for its owner's eyes only, also in a file an older run left readable.
+void makeOwnerOnly(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600)
+        ::chmod(name.constData(), 0600);
+}
+
+// Unlike QFile::rename, replaces a file already at `to`.
+bool moveOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+} // namespace
+
+std::unique_ptr<QLockFile> RecoveryStore::slotLock(int index) const
+{
+    auto lockFile = std::make_unique<QLockFile>(slotFile(index, QStringLiteral(".lock")));
+    // The lock lives as long as the program: only a dead owner makes it stale.
+    lockFile->setStaleLockTime(0);
+    return lockFile;
+}
+
+std::unique_ptr<QLockFile> RecoveryStore::lockSlot(int index) const
+{
+    std::unique_ptr<QLockFile> attempt = slotLock(index);
+    return attempt->tryLock(0) ? std::move(attempt) : nullptr;
 }
 
 bool RecoveryStore::open()
@@ -128,11 +167,9 @@ bool RecoveryStore::open()
     if (isOpen())
         return true;
     for (int candidate = 0; candidate < SlotCount; ++candidate) {
-        slot = candidate;
-        auto attempt = std::make_unique<QLockFile>(slotFile(QStringLiteral(".lock")));
-        // The lock lives as long as the program: only a dead owner makes it stale.
-        attempt->setStaleLockTime(0);
+        std::unique_ptr<QLockFile> attempt = slotLock(candidate);
         if (attempt->tryLock(0)) {
+            slot = candidate;
             lock = std::move(attempt);
             return true;
         }
@@ -140,55 +177,99 @@ bool RecoveryStore::open()
         if (attempt->error() != QLockFile::LockFailedError)
             break;
     }
-    slot = -1;
     return false;
 }
 
-void RecoveryStore::setAside(Prompts& prompts)
+void RecoveryStore::setAside(int index, Prompts& prompts)
 {
-    QFile::remove(badPath());
-    const QString where = QFile::rename(copyPath(), badPath()) ? badPath() : copyPath();
-    prompts.messageBox(resString(Str::RecoverySetAside).arg(QDir::toNativeSeparators(where)),
+    const QString copy = slotFile(index, QString());
+    const QString bad = slotFile(index, QStringLiteral(".bad"));
+    QFile::remove(bad);
+    const bool moved = QFile::rename(copy, bad);
+    if (moved)
+        makeOwnerOnly(bad);
+    prompts.messageBox(resString(Str::RecoverySetAside).arg(QDir::toNativeSeparators(moved ? bad : copy)),
                        Prompts::Buttons::Ok);
+}
+
+std::optional<RecoveryCopy> RecoveryStore::offerCopy(int index, Prompts& prompts)
+{
+    const QString path = slotFile(index, QString());
+    const QFileInfo info(path);
+    if (!isThere(path))
+        return {};
+
+    ParsedRecoveryCopy parsed;
+    // Only a regular file is read, so that a FIFO or a device put there cannot hang us.
+    QFile file(path);
+    if (TextCodec::FileCanBeRead(path) && info.size() <= MaxFileSize && file.open(QIODevice::ReadOnly))
+        parsed = RecoveryCopy::decode(file.read(MaxFileSize + 1));
+    file.close();
+    if (parsed.status != RecoveryCopy::Status::Read) {
+        setAside(index, prompts);
+        return {};
+    }
+
+    const RecoveryCopy& copy = *parsed.copy;
+    const QString time = copy.time.isValid()
+                             ? copy.time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))
+                             : QString();
+    const QFileInfo named(copy.name);
+    // An older run kept a name as typed; its folder is not known.
+    const QString question =
+        copy.name.isEmpty() ? resString(Str::RecoveryQuestion).arg(resString(Str::Untitled), time)
+        : named.isRelative()
+            ? resString(Str::RecoveryQuestion).arg(FileCommands::displayName(copy.name), time)
+            : resString(Str::RecoveryNamed)
+                  .arg(FileCommands::displayName(copy.name), time,
+                       QDir::toNativeSeparators(named.absolutePath()));
+    if (prompts.messageBox(question, Prompts::Buttons::YesNo) == Prompts::Answer::Yes)
+        return parsed.copy;
+    // Kept aside rather than deleted, so that a wrong answer loses nothing.
+    const QString backup = slotFile(index, QStringLiteral(".bak"));
+    QFile::remove(backup);
+    if (QFile::rename(path, backup))
+        makeOwnerOnly(backup);
+    return {};
 }
 
 std::optional<RecoveryCopy> RecoveryStore::takeLeftCopy(Prompts& prompts)
 {
     if (!isOpen())
         return {};
-    const QFileInfo info(copyPath());
-    if (!info.exists() && !info.isSymLink())
-        return {};
-
-    ParsedRecoveryCopy parsed;
-    // Only a regular file is read, so that a FIFO or a device put there cannot hang us.
-    QFile file(copyPath());
-    if (TextCodec::FileCanBeRead(copyPath()) && info.size() <= MaxFileSize && file.open(QIODevice::ReadOnly))
-        parsed = RecoveryCopy::decode(file.read(MaxFileSize + 1));
-    file.close();
-    if (parsed.status != RecoveryCopy::Status::Read) {
-        setAside(prompts);
-        return {};
+    for (int index = 0; index < SlotCount; ++index) {
+        // Held while its files are looked at, so that a copy starting now cannot take it.
+        std::unique_ptr<QLockFile> held;
+        if (index != slot) {
+            if (!isThere(slotFile(index, QString())) || !(held = lockSlot(index)))
+                continue;
+        }
+        std::optional<RecoveryCopy> copy = offerCopy(index, prompts);
+        if (!copy)
+            continue;
+        // Ours from now on, so that the copies of its edits replace it and a normal end
+        // removes it. Where it cannot be moved it stays to be offered again.
+        if (index != slot)
+            moveOver(slotFile(index, QString()), copyPath());
+        makeOwnerOnly(copyPath());
+        return copy;
     }
-
-    const RecoveryCopy& copy = *parsed.copy;
-    const QString name =
-        copy.name.isEmpty() ? resString(Str::Untitled) : FileCommands::displayName(copy.name);
-    const QString time = copy.time.isValid()
-                             ? copy.time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"))
-                             : QString();
-    if (prompts.messageBox(resString(Str::RecoveryQuestion).arg(name, time), Prompts::Buttons::YesNo) ==
-        Prompts::Answer::Yes)
-        return parsed.copy;
-    // Kept aside rather than deleted, so that a wrong answer loses nothing.
-    QFile::remove(backupPath());
-    QFile::rename(copyPath(), backupPath());
     return {};
+}
+
+bool RecoveryStore::hasLeftCopies() const
+{
+    if (!isOpen())
+        return false;
+    for (int index = 0; index < SlotCount; ++index)
+        if (index != slot && isThere(slotFile(index, QString())) && lockSlot(index))
+            return true;
+    return false;
 }
 
 bool RecoveryStore::write(const RecoveryCopy& copy)
 {
-    return isOpen() && TextCodec::writeFileAtomically(copyPath(), copy.encode());
+    return isOpen() && TextCodec::writeFileAtomically(copyPath(), copy.encode(), true);
 }
 
 void RecoveryStore::remove()
@@ -281,7 +362,7 @@ RecoveryWriter::RecoveryWriter(QString path, std::function<void()> ready) : stat
             lock.unlock();
             bool written = false;
             if (job == State::Job::Write)
-                written = TextCodec::writeFileAtomically(s->path, copy.encode());
+                written = TextCodec::writeFileAtomically(s->path, copy.encode(), true);
             else
                 QFile::remove(s->path);
             copy = {};
@@ -415,11 +496,13 @@ void DocumentRecovery::settled()
 void DocumentRecovery::restore(const RecoveryCopy& copy)
 {
     pane.setText(fitToRoom(copy.text, pane.textLimit()).toString());
-    files.filePath = copy.name;
+    // A name kept as typed by an older run means another file from another working folder:
+    // the text comes back untitled rather than be saved over that one.
+    files.filePath = QFileInfo(copy.name).isAbsolute() ? copy.name : QString();
     // A copy from a newer program may name an encoding this one lacks: the document's stays.
     if (const std::optional<DocumentEncoding> encoding = DocumentEncoding::fromString(copy.encoding))
         files.encoding = *encoding;
-    files.fileTitle = copy.name.isEmpty() ? QString() : FileCommands::displayName(copy.name);
+    files.fileTitle = files.filePath.isEmpty() ? QString() : FileCommands::displayName(files.filePath);
     files.SetDocumentTitle(files.fileTitle.isEmpty() ? resString(Str::Untitled) : files.fileTitle);
     files.modified = 1;
 }

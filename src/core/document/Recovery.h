@@ -65,18 +65,27 @@ public:
     QString backupPath() const { return slotFile(QStringLiteral(".bak")); }
     QString badPath() const { return slotFile(QStringLiteral(".bad")); }
 
-    // A copy left in our slot by a run that did not end normally. Asks whether to restore
-    // it: Yes gives it back, and it stays as our copy until the text is saved or let go;
-    // No moves it to the backup, replacing an earlier one. A file that cannot be read is
-    // set aside as the bad file, with a message.
+    // The copies left by runs that did not end normally, in every slot no running copy
+    // holds, ours first: each has its own question. Yes gives it back, and it becomes our
+    // copy until the text is saved or let go; the copies after it wait for another window
+    // (`hasLeftCopies`). No moves it to its slot's backup, replacing an earlier one. A file
+    // that cannot be read is set aside as its slot's bad file, with a message.
     std::optional<RecoveryCopy> takeLeftCopy(Prompts& prompts);
+    // True when a slot that no running copy holds still has a copy to offer.
+    bool hasLeftCopies() const;
 
     bool write(const RecoveryCopy& copy);
     void remove();
 
 private:
-    QString slotFile(const QString& suffix) const;
-    void setAside(Prompts& prompts);
+    QString slotFile(const QString& suffix) const { return slotFile(slot, suffix); }
+    QString slotFile(int index, const QString& suffix) const;
+    // Offers the copy in slot `index`, whose lock we hold.
+    std::optional<RecoveryCopy> offerCopy(int index, Prompts& prompts);
+    void setAside(int index, Prompts& prompts);
+    std::unique_ptr<QLockFile> slotLock(int index) const;
+    // The lock of slot `index`, taken; nothing when a running copy holds it.
+    std::unique_ptr<QLockFile> lockSlot(int index) const;
 
     QString folder;
     int slot = -1;

@@ -2,6 +2,7 @@
 
 #include "core/base/CodePage.h"
 #include "core/base/EditPane.h"
+#include "core/base/FileSync.h"
 #include "core/base/Prompts.h"
 #include "core/document/Encoding.h"
 #include "core/res/Strings.h"
@@ -104,8 +105,8 @@ bool writeSpecialFile(const QString& path, QByteArrayView bytes)
 // The new text goes to a temporary file beside the target, which replaces the old file only
 // once every byte is on disk: a failed save leaves the old file as it was. A symbolic link
 // is followed, so the link stays and its target gets the text; the old file's permissions
-// (and, where allowed, its owner) carry over.
-bool replaceRegularFile(const QString& path, QByteArrayView bytes)
+// (and, where allowed, its owner) carry over, unless the file is for its owner's eyes only.
+bool replaceRegularFile(const QString& path, QByteArrayView bytes, bool ownerOnly)
 {
     const QFileInfo info(path);
     QString target = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
@@ -125,7 +126,9 @@ bool replaceRegularFile(const QString& path, QByteArrayView bytes)
     if (file.get() < 0)
         return false;
     mode_t mode = 0;
-    if (exists) {
+    if (ownerOnly) {
+        mode = 0600;
+    } else if (exists) {
         mode = old.st_mode & 07777;
         if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
             // Not ours to give away: the file becomes the user's own, as any new file.
@@ -139,17 +142,18 @@ bool replaceRegularFile(const QString& path, QByteArrayView bytes)
         ::unlink(temporary.constData());
         return false;
     }
-    return true;
+    // Told as a failed save: the new version may not survive a power cut.
+    return syncFolderOf(target);
 }
 
-bool writeFile(const QString& path, QByteArrayView bytes)
+bool writeFile(const QString& path, QByteArrayView bytes, bool ownerOnly = false)
 {
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return writeSpecialFile(path, bytes);
-    return replaceRegularFile(path, bytes);
+    return replaceRegularFile(path, bytes, ownerOnly);
 }
 
 // Code page 932 as the original reader took it: CR LF arrives as LF, a lone CR as CR, 0x1A
@@ -363,9 +367,9 @@ TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, 
     return SaveResult::Saved;
 }
 
-bool TextCodec::writeFileAtomically(const QString& path, QByteArrayView bytes)
+bool TextCodec::writeFileAtomically(const QString& path, QByteArrayView bytes, bool ownerOnly)
 {
-    return writeFile(path, bytes);
+    return writeFile(path, bytes, ownerOnly);
 }
 
 bool TextCodec::FileCanBeRead(const QString& path)

@@ -60,8 +60,9 @@ public:
                             const DocumentEncoding& encoding);
 
     // Writes `bytes` unchanged with the save's own writer: a regular file is replaced only by a
-    // complete new one. False on any error, with nothing told to the user.
-    static bool writeFileAtomically(const QString& path, QByteArrayView bytes);
+    // complete new one. False on any error, with nothing told to the user. An `ownerOnly` file
+    // is readable and writable by its owner alone, whatever it was before.
+    static bool writeFileAtomically(const QString& path, QByteArrayView bytes, bool ownerOnly = false);
 
     // True when `path` is a regular file that can be opened for reading; nothing is read.
     static bool FileCanBeRead(const QString& path);

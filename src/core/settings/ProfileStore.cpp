@@ -1,6 +1,7 @@
 #include "core/settings/ProfileStore.h"
 
 #include "core/base/CodePage.h"
+#include "core/base/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -503,6 +504,7 @@ bool ProfileStore::commit()
     const QByteArray bytes = contents.serialize();
     QSaveFile file(filePath);
     bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    ok = ok && syncFolderOf(filePath);
     if (!ok) {
         file.cancelWriting();
         loaded = false; // what is on disk is the truth again

@@ -72,7 +72,7 @@ void CKumorialApp::InitInstance(const QStringList& arguments, const QString& fol
         QCoreApplication::installTranslator(qtTranslator);
     registerFontSubstitutes();
 
-    // Before anything else: a copy left by a run that did not end normally.
+    // Before anything else: the copies left by runs that did not end normally.
     recovery = std::make_unique<RecoveryStore>(folder);
     std::optional<RecoveryCopy> restored;
     if (recovery->open()) {
@@ -87,6 +87,8 @@ void CKumorialApp::InitInstance(const QStringList& arguments, const QString& fol
     frame->createView(restored ? QStringList() : arguments);
     frame->view()->startRecovery(*recovery, restored, recoveryTiming(settings), arguments);
     frame->show();
+    if (restored && startAnotherCopy && recovery->hasLeftCopies())
+        startAnotherCopy();
 }
 
 RecoverySchedule::Timing CKumorialApp::recoveryTiming(const ProfileStore& profile)

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CMainFrame;
@@ -41,6 +42,10 @@ public:
 
     void About();
     void OpenDonationPage();
+
+    // Starts another copy of the program. It runs when a restored copy leaves further copies
+    // to offer: each restored text needs a window of its own. Unset, they wait for a later start.
+    std::function<void()> startAnotherCopy;
 
 private:
     void registerApplicationCommands();
