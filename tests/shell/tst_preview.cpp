@@ -337,6 +337,11 @@ void TestPreview::linkRefusalsShowInTheStatusBar()
     QCOMPARE(desktop.opened.size(), 1);
     QVERIFY2(message->text().contains(u"file:///etc/passwd"), qPrintable(message->text()));
     QVERIFY2(message->text().contains(u"開きません"), qPrintable(message->text()));
+
+    // The blog-page command still opens the stored address as it stands, whatever it is.
+    frame->view()->formats().webPage = QStringLiteral("/srv/blog/index.html");
+    QVERIFY(frame->router().dispatch(Cmd::OpenBlogPage));
+    QCOMPARE(desktop.opened.value(1), u"file:///srv/blog/index.html"_qs);
     quit();
 }
 
