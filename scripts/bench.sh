@@ -1,32 +1,27 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmarks (bench preset) and prints one table: the core
 # operations (settings, markup, codec, search, Replace All) from the kumorial_bench
-# executable, then the start-up time and peak memory from bench/startup.sh.
+# executable (bench/table.sh), then the start-up time and peak memory from bench/startup.sh.
 #   scripts/bench.sh                  everything
 #   scripts/bench.sh 'Settings|Wrap'  only benchmarks matching the filter; no start-up runs
-# Benchmarks report; they never fail on a figure.
+# Benchmarks report; they never fail on a figure. The script fails when a build, the
+# benchmark executable or a benchmark itself fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 filter=${1:-}
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { cmake --preset bench && cmake --build --preset bench -j "$(nproc)"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "scripts/bench.sh: the bench build failed" >&2
+    exit 1
+fi
 
 export QT_QPA_PLATFORM=offscreen
-args=(--benchmark_format=csv)
+args=()
 [[ -n $filter ]] && args+=("--benchmark_filter=$filter")
-csv=$(build/bench/bench/kumorial_bench "${args[@]}" 2>/dev/null)
-
-printf '%-46s %14s %14s  %s\n' benchmark "wall time" "cpu time" "throughput / notes"
-printf '%s\n' "$csv" | awk -F, '
-    /^name,/ { header = 1; next }
-    header && NF >= 5 {
-        name = $1; gsub(/"/, "", name)
-        note = ""
-        if ($7 != "") note = sprintf("%.1f MB/s", $7 / 1e6)
-        if ($8 != "") note = note (note ? ", " : "") sprintf("%.0f items/s", $8)
-        printf "%-46s %11.3f %-2s %11.3f %-2s  %s\n", name, $3, $5, $4, $5, note
-    }'
+bench/table.sh build/bench/bench/kumorial_bench "${args[@]}"
 
 if [[ -z $filter && -x bench/startup.sh ]]; then
     echo

@@ -29,7 +29,8 @@ private Q_SLOTS:
     void optionsLevel();
     void builderPlacesControlsByTheFont_data();
     void builderPlacesControlsByTheFont();
-    void singleLineEditsJoinPastedLines();
+    void singleLineEditsKeepTheFirstPastedLine_data();
+    void singleLineEditsKeepTheFirstPastedLine();
     void bindingAnIdWithoutTextControlStops();
 
 private:
@@ -306,19 +307,57 @@ void TestDialogs::builderPlacesControlsByTheFont()
     }
 }
 
-void TestDialogs::singleLineEditsJoinPastedLines()
+void TestDialogs::singleLineEditsKeepTheFirstPastedLine_data()
 {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("from"); // the selection pasted over; the cursor when both are equal
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("cursor");
+
+    QTest::newRow("CR LF") << "[]" << 1 << 1 << "ab\r\ncd"
+                           << "[ab]" << 3;
+    QTest::newRow("several breaks") << "[]" << 1 << 1 << "a\r\nb\nc\rd"
+                                    << "[a]" << 2;
+    QTest::newRow("LF") << "[]" << 1 << 1 << "ab\ncd"
+                        << "[ab]" << 3;
+    QTest::newRow("lone CR") << "[]" << 1 << 1 << "ab\rcd"
+                             << "[ab]" << 3;
+    QTest::newRow("line separator") << "[]" << 1 << 1 << u"ab\u2028cd"_qs << "[ab]" << 3;
+    QTest::newRow("break first") << "[]" << 1 << 1 << "\r\nab"
+                                 << "[]" << 1;
+    QTest::newRow("over a selection") << "[xyz]" << 1 << 4 << "ab\r\ncd"
+                                      << "[ab]" << 3;
+    QTest::newRow("paste repeats the text before it") << "ab" << 1 << 1 << "b\ncd"
+                                                      << "abb" << 2;
+    QTest::newRow("at the end") << "ab" << 2 << 2 << "cd\r\n"
+                                << "abcd" << 4;
+}
+
+void TestDialogs::singleLineEditsKeepTheFirstPastedLine()
+{
+    QFETCH(QString, before);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(int, cursor);
     TemplateDialog dialog(DialogTemplates::Words);
     auto* edit = dialog.controlAs<QLineEdit>(ControlIds::WordEdits[0]);
     QVERIFY(edit);
-    edit->setText(QStringLiteral("[]"));
-    edit->setCursorPosition(1);
-    QApplication::clipboard()->setText(QStringLiteral("a\r\nb\nc\rd"));
+    edit->setText(before);
+    edit->setSelection(from, to - from);
+    QApplication::clipboard()->setText(pasted);
     edit->paste();
-    QCOMPARE(edit->text(), QStringLiteral("[abcd]"));
-    QCOMPARE(edit->cursorPosition(), 5);
+    QCOMPARE(edit->text(), after);
+    QCOMPARE(edit->cursorPosition(), cursor);
+    // Typing goes on from there.
+    QTest::keyClicks(edit, QStringLiteral("z"));
+    QCOMPARE(edit->text(), QString(after).insert(cursor, u'z'));
+    // A text set whole keeps its first line too.
     edit->setText(QStringLiteral("x\r\ny"));
-    QCOMPARE(edit->text(), QStringLiteral("xy"));
+    QCOMPARE(edit->text(), QStringLiteral("x"));
 }
 
 namespace {

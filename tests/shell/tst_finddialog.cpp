@@ -166,10 +166,10 @@ void TestFindDialog::fieldsKeepPastedTextOnOneLine()
         auto* edit = control<QLineEdit>(name);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit->text(), QStringLiteral("abcd"));
+        QCOMPARE(edit->text(), QStringLiteral("ab"));
     }
     control<QPushButton>("findNext")->click();
-    QCOMPARE(pane().selection(), (EditPane::Selection{7, 11}));
+    QCOMPARE(pane().selection(), (EditPane::Selection{0, 2}));
     closeAndWait();
 }
 

@@ -15,7 +15,9 @@
 #include "support/StandInPrompts.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -33,6 +35,36 @@ public:
     void openUrl(const QString& address) override { opened << address; }
     QStringList opened;
 };
+
+// Takes every address the desktop is asked to open, whatever its scheme, in place of the
+// browser, the mail program and the file manager.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+public:
+    static inline const QStringList schemes = {u"http"_qs, u"https"_qs, u"mailto"_qs, u"file"_qs, u"smb"_qs};
+    DesktopCatcher()
+    {
+        for (const QString& s : schemes)
+            QDesktopServices::setUrlHandler(s, this, "open");
+    }
+    ~DesktopCatcher() override
+    {
+        for (const QString& s : schemes)
+            QDesktopServices::unsetUrlHandler(s);
+    }
+    QStringList opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url.toString(QUrl::FullyEncoded); }
+};
+
+// Clicks the middle of the first character of `text` in `browser`.
+void clickText(QTextBrowser* browser, const QString& text)
+{
+    QTextCursor c = browser->document()->find(text);
+    QVERIFY2(!c.isNull(), qPrintable(text));
+    c.setPosition(c.selectionStart() + 1);
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(c).center());
+}
 
 // The inserted texts of base format `n` around `text`, as the format command puts them.
 QString formatted(int n, const QString& text)
@@ -83,7 +115,9 @@ private Q_SLOTS:
     void defaultFormatsRender();
     void blocksEndLinesAsABrowserDoes_data();
     void blocksEndLinesAsABrowserDoes();
+    void linksGoToTheBrowser_data();
     void linksGoToTheBrowser();
+    void linkRefusalsShowInTheStatusBar();
     void images_data();
     void images();
     void followsTheCaret_data();
@@ -231,19 +265,84 @@ void TestPreview::blocksEndLinesAsABrowserDoes()
     QCOMPARE(shown, blocks);
 }
 
+void TestPreview::linksGoToTheBrowser_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("blogPage");
+    QTest::addColumn<QString>("opened"); // empty: nothing opens and the status bar says so
+
+    const QString blog = QStringLiteral("https://blog.example.jp/diary/");
+    QTest::newRow("web address") << "http://example.jp/a?b=1"
+                                 << ""
+                                 << "http://example.jp/a?b=1";
+    QTest::newRow("mail address") << "mailto:taro@example.jp"
+                                  << ""
+                                  << "mailto:taro@example.jp";
+    QTest::newRow("relative, placed on the blog page")
+        << "page2.html" << blog << "https://blog.example.jp/diary/page2.html";
+    QTest::newRow("relative, no blog page") << "page2.html"
+                                            << ""
+                                            << "";
+    QTest::newRow("local file") << "file:///etc/passwd" << blog << "";
+    QTest::newRow("share") << "smb://server/share/run.exe" << blog << "";
+    QTest::newRow("other scheme") << "someapp:do-something" << blog << "";
+}
+
 void TestPreview::linksGoToTheBrowser()
 {
+    QFETCH(QString, href);
+    QFETCH(QString, blogPage);
+    QFETCH(QString, opened);
     standalone();
-    show(QStringLiteral("前\r\n") + formatted(13, QStringLiteral("http://example.jp/a?b=1")));
+    dock->setBlogPageSource([blogPage] { return blogPage; });
+    QStringList refusals;
+    connect(dock, &PreviewDock::linkRefused, this, [&](const QString& message) { refusals << message; });
+    if (href.startsWith(u"http:"))
+        show(QStringLiteral("前\r\n") + formatted(13, href)); // the link format as it comes
+    else
+        show(QStringLiteral("前\r\n<a href=\"%1\">こちら</a>").arg(href));
     const QString before = page()->toPlainText();
-    QTextCursor c = found(page(), QStringLiteral("こちら"));
-    QVERIFY(!c.isNull());
-    c.setPosition(c.selectionStart() + 1);
-    const QPoint at = dock->browser()->cursorRect(c).center();
-    QTest::mouseClick(dock->browser()->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(prompts.opened, QStringList{QStringLiteral("http://example.jp/a?b=1")});
+    clickText(dock->browser(), QStringLiteral("こちら"));
+    if (opened.isEmpty()) {
+        QVERIFY2(prompts.opened.isEmpty(), qPrintable(prompts.opened.join(u' ')));
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals[0].contains(href), qPrintable(refusals[0]));
+    } else {
+        QCOMPARE(prompts.opened, QStringList{opened});
+        QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(u' ')));
+    }
     // The preview itself stays on the entry.
     QCOMPARE(page()->toPlainText(), before);
+}
+
+// The program's own preview: the blog page comes from the options, the desktop opens
+// what passes, and the message pane names what does not.
+void TestPreview::linkRefusalsShowInTheStatusBar()
+{
+    DesktopCatcher desktop;
+    start();
+    CMainFrame* frame = app->mainFrame();
+    frame->view()->formats().webPage = QStringLiteral("https://blog.example.jp/diary/");
+    frame->view()->paneWidget()->pane().setText(
+        u"<a href=\"page2.html\">相対</a>\r\n<a href=\"file:///etc/passwd\">手元</a>"_qs);
+    frame->TogglePreview();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->preview() && frame->preview()->isVisible(), 5000);
+    frame->preview()->refresh();
+    auto* message = frame->statusBar()->findChild<QLabel*>(QStringLiteral("MessagePane"));
+    QVERIFY(message);
+
+    clickText(frame->preview()->browser(), QStringLiteral("相対"));
+    QCOMPARE(desktop.opened, QStringList{u"https://blog.example.jp/diary/page2.html"_qs});
+    clickText(frame->preview()->browser(), QStringLiteral("手元"));
+    QCOMPARE(desktop.opened.size(), 1);
+    QVERIFY2(message->text().contains(u"file:///etc/passwd"), qPrintable(message->text()));
+    QVERIFY2(message->text().contains(u"開きません"), qPrintable(message->text()));
+
+    // The blog-page command still opens the stored address as it stands, whatever it is.
+    frame->view()->formats().webPage = QStringLiteral("/srv/blog/index.html");
+    QVERIFY(frame->router().dispatch(Cmd::OpenBlogPage));
+    QCOMPARE(desktop.opened.value(1), u"file:///srv/blog/index.html"_qs);
+    quit();
 }
 
 void TestPreview::images_data()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 namespace Encodings {
@@ -46,7 +47,10 @@ public:
         (void)text;
         return false;
     }
+    // An address as the user typed it (the blog page, the program's own links).
     virtual void openUrl(const QString& address) = 0;
+    // An address already checked and complete, opened as it stands.
+    virtual void openLink(const QUrl& link) { openUrl(link.toString(QUrl::FullyEncoded)); }
     virtual void setWindowTitle(const QString& title) = 0;
     virtual QString windowTitle() const = 0;
     // The wait cursor, shown between the two calls.

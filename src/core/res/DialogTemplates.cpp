@@ -3,6 +3,7 @@
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -196,10 +197,6 @@ QRect dialogUnitsToPixels(const QRect& units, int baseX, int baseY)
 
 QString singleLineText(const QString& text)
 {
-    QString line = text;
-    line.remove(QLatin1Char('\r'));
-    line.remove(QLatin1Char('\n'));
-    line.remove(QChar(0x2028));
-    line.remove(QChar(0x2029));
-    return line;
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029'; };
+    return text.first(std::find_if(text.cbegin(), text.cend(), isBreak) - text.cbegin());
 }

@@ -67,5 +67,7 @@ const DialogTemplate* dialogTemplate(int id);
 // height is baseY, rounded as the platform's MulDiv does.
 QRect dialogUnitsToPixels(const QRect& units, int baseX, int baseY);
 
-// What a single-line edit keeps of a text: the line breaks taken out, the lines joined.
+// What a single-line edit keeps of a text put into it: what stands before the first line
+// break (CR LF, LF, a lone CR, or a Unicode line or paragraph separator), as the platform's
+// single-line edit keeps of a pasted text.
 QString singleLineText(const QString& text);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <memory>
 
 namespace {
 const DialogTemplate& templateOrEmpty(int id)
@@ -78,13 +79,28 @@ QWidget* createControl(const DialogControl& c, QWidget* parent)
 
 void keepOnOneLine(QLineEdit* edit)
 {
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-        const QString line = singleLineText(text);
-        if (line == text)
+    // The text before the change, which never holds a line break.
+    auto before = std::make_shared<QString>(singleLineText(edit->text()));
+    if (*before != edit->text())
+        edit->setText(*before);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, before](const QString& text) {
+        if (singleLineText(text).size() == text.size()) {
+            *before = text;
             return;
-        const int cursor = singleLineText(text.left(edit->cursorPosition())).size();
+        }
+        // The insertion ends at the cursor; what follows it is the old text's end, and what
+        // precedes the insertion is the part both texts begin with.
+        const qsizetype end = edit->cursorPosition();
+        const qsizetype tail = text.size() - end;
+        const qsizetype limit = std::max<qsizetype>(0, std::min(end, before->size() - tail));
+        qsizetype start = 0;
+        while (start < limit && text[start] == before->at(start))
+            ++start;
+        const QString kept = singleLineText(text.mid(start, end - start));
+        const QString line = singleLineText(text.first(start) + kept + text.last(tail));
+        *before = line;
         edit->setText(line);
-        edit->setCursorPosition(cursor);
+        edit->setCursorPosition(int(std::min(start + kept.size(), line.size())));
     });
 }
 

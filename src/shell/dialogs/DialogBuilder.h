@@ -12,8 +12,9 @@ class QIcon;
 class QKeyEvent;
 class QLineEdit;
 
-// A single-line edit never holds a line break, however the text arrives: pasted lines are
-// joined.
+// A single-line edit never holds a line break, however the text arrives: of a pasted,
+// dropped or set text only what comes before its first line break goes in, and the text
+// around the insertion stays.
 void keepOnOneLine(QLineEdit* edit);
 
 // A dialog built from a template: controls placed by converting dialog units with the

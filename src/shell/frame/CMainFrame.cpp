@@ -157,6 +157,7 @@ void CMainFrame::createStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("StatusBar59393"));
     messagePane = new QLabel(resString(Str::Ready));
+    messagePane->setObjectName(QStringLiteral("MessagePane"));
     messagePane->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(messagePane, 1);
     connect(actionsObject, &ActionSet::promptRequested, this, [this](const QString& text) {
@@ -361,6 +362,8 @@ PreviewDock* CMainFrame::ensurePreview()
         const QString& path = viewObject->files().filePath;
         return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
     });
+    previewDock->setBlogPageSource([this] { return viewObject->formats().webPage; });
+    connect(previewDock, &PreviewDock::linkRefused, messagePane, &QLabel::setText);
     const QString section = Keys::section(Str::SectionPreview);
     const Qt::DockWidgetArea area =
         dockArea(profile.readInt(section, PreviewKeys::Area, Qt::RightDockWidgetArea));

@@ -236,6 +236,11 @@ void QtPrompts::openUrl(const QString& address)
     QDesktopServices::openUrl(QUrl::fromUserInput(address));
 }
 
+void QtPrompts::openLink(const QUrl& link)
+{
+    QDesktopServices::openUrl(link);
+}
+
 void QtPrompts::setWindowTitle(const QString& title)
 {
     if (window)

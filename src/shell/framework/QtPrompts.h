@@ -19,6 +19,7 @@ public:
     LossChoice askCharacterLoss(const Encodings::UnrepresentableScan& scan,
                                 const QString& encodingName) override;
     void openUrl(const QString& address) override;
+    void openLink(const QUrl& link) override;
     void setWindowTitle(const QString& title) override;
     QString windowTitle() const override;
     void beginWait() override;

@@ -3,6 +3,7 @@
 #include "core/base/Prompts.h"
 #include "core/res/Strings.h"
 #include "core/view/PreviewHtml.h"
+#include "core/view/PreviewLinks.h"
 #include "shell/framework/QtEditPane.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -198,8 +199,13 @@ PreviewDock::PreviewDock(PaneWidget& w, Prompts& prompts, QWidget* parent)
         if ((removed || added) && isVisible())
             timer.start();
     });
-    connect(page, &QTextBrowser::anchorClicked, this,
-            [&prompts](const QUrl& url) { prompts.openUrl(url.toString()); });
+    connect(page, &QTextBrowser::anchorClicked, this, [this, &prompts](const QUrl& href) {
+        const PreviewLinkTarget target = previewLinkTarget(href, blogPageOf ? blogPageOf() : QString());
+        if (target.verdict == PreviewLinkTarget::Verdict::Open)
+            prompts.openLink(target.address);
+        else
+            Q_EMIT linkRefused(previewLinkRefusal(target, href));
+    });
     renderer = std::make_unique<PreviewRenderer>(
         thread(), [this](quint64 serial, std::unique_ptr<QTextDocument> doc, double caretPlace) {
             // Dropped with the queued call if the dock is gone first.

@@ -61,6 +61,8 @@ public:
     PreviewBrowser* browser() const { return page; }
     // Asked at each refresh: the folder of the document, where relative image paths start.
     void setFolderSource(std::function<QString()> source) { folderOf = std::move(source); }
+    // Asked at each click on a link: the blog page, where relative links are placed.
+    void setBlogPageSource(std::function<QString()> source) { blogPageOf = std::move(source); }
     // Renders the pane's text now and scrolls to the caret's place.
     void refresh();
     // Renders the pane's text on the worker thread and shows it when done, unless a newer
@@ -68,6 +70,10 @@ public:
     void refreshInBackground();
     // True while the page last asked for is still being built.
     bool building() const { return shownSerial != serial; }
+
+Q_SIGNALS:
+    // A clicked link that was not opened, and why, in the status bar's words.
+    void linkRefused(const QString& message);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -83,4 +89,5 @@ private:
     quint64 shownSerial = 0;
     QTimer timer;
     std::function<QString()> folderOf;
+    std::function<QString()> blogPageOf;
 };
