@@ -488,9 +488,12 @@ void TestMainFrame::handEditsSurviveExit()
     QCOMPARE(ini.readInt(Settings, QStringLiteral("DonationsLink"), -1), 0);
     QCOMPARE(ini.readString(QStringLiteral("Mine"), QStringLiteral("Hand"), QString()),
              QStringLiteral("made"));
-    // The program's own settings are written at exit over those edited by hand.
+    // This run changed no word: the one edited by hand stays, and the keys the file lacks
+    // now are written.
     QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word05"), QString()),
-             QStringLiteral("(@_@)"));
+             QStringLiteral("by hand"));
+    QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word04"), QString()),
+             QStringLiteral("(T_T)"));
     QCOMPARE(ini.readInt(QStringLiteral("ToolBar-Summary"), QStringLiteral("Bars"), 0), 3);
     QVERIFY(ini.readInt(Settings, QStringLiteral("Right"), -1) > 0);
 }
@@ -502,11 +505,14 @@ void TestMainFrame::fontSizeAsStored_data()
     QTest::addColumn<int>("chosen"); // 0: no font chosen
     QTest::addColumn<QString>("written");
     QTest::newRow("12") << QByteArray("12") << 12 << 0 << "12";
-    QTest::newRow("-20: 20 points") << QByteArray("-20") << 20 << 0 << "-20";
+    // A negative size draws as its absolute value and is written as measured.
+    QTest::newRow("-20: 20 points") << QByteArray("-20") << 20 << 0 << "20";
+    QTest::newRow("-5000: drawn smaller, 5000") << QByteArray("-5000") << 1000 << 0 << "5000";
     QTest::newRow("0: default") << QByteArray("0") << 0 << 0 << "0";
-    QTest::newRow("abc: default, 0") << QByteArray("abc") << 0 << 0 << "0";
+    // Reads as 0 and stays 0: unchanged, so the text stays as it was.
+    QTest::newRow("abc: default, left alone") << QByteArray("abc") << 0 << 0 << "abc";
     QTest::newRow("huge: drawn smaller") << QByteArray("5000") << 1000 << 0 << "5000";
-    QTest::newRow("lowest int") << QByteArray("-2147483648") << 1000 << 0 << "-2147483648";
+    QTest::newRow("lowest int: the largest") << QByteArray("-2147483648") << 1000 << 0 << "2147483647";
     QTest::newRow("-20, then 11 chosen") << QByteArray("-20") << 20 << 11 << "11";
 }
 
