@@ -1,8 +1,10 @@
 #include "core/res/CommandIds.h"
+#include "core/res/ControlIds.h"
 #include "core/res/Toolbars.h"
 #include "core/settings/ProfileStore.h"
 #include "shell/app/CAboutDlg.h"
 #include "shell/app/CKumorialApp.h"
+#include "shell/dialogs/DialogBuilder.h"
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/ActionSet.h"
 #include "shell/framework/QtEditPane.h"
@@ -15,6 +17,7 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -77,6 +80,8 @@ private Q_SLOTS:
     void donationsLink_data();
     void donationsLink();
     void handEditsSurviveExit();
+    void twoCopiesKeepEachOthersSettings();
+    void quotedWordComesBack();
     void fontSizeAsStored_data();
     void fontSizeAsStored();
     void settingsFolder_data();
@@ -496,6 +501,51 @@ void TestMainFrame::handEditsSurviveExit()
              QStringLiteral("(T_T)"));
     QCOMPARE(ini.readInt(QStringLiteral("ToolBar-Summary"), QStringLiteral("Bars"), 0), 3);
     QVERIFY(ini.readInt(Settings, QStringLiteral("Right"), -1) > 0);
+}
+
+void TestMainFrame::twoCopiesKeepEachOthersSettings()
+{
+    // A first run leaves every key; then copies A and B run on that folder.
+    start();
+    quit();
+    start();
+    std::unique_ptr<CKumorialApp> copyA = std::move(app);
+    start();
+    CMainFrame* b = frame();
+    b->view()->formats().words[0] = QStringLiteral("B's word");
+    b->actionSet()->action(Cmd::AlwaysOnTop)->trigger();
+    QCOMPARE(b->alwaysOnTop, 0);
+    quit();
+    QCOMPARE(
+        ProfileStore(iniPath()).readString(QStringLiteral("UserWord"), QStringLiteral("Word00"), QString()),
+        QStringLiteral("B's word"));
+
+    app = std::move(copyA);
+    QCOMPARE(frame()->alwaysOnTop, 1);
+    frame()->view()->formats().words[1] = QStringLiteral("A's word");
+    quit();
+    const ProfileStore ini(iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word00"), QString()),
+             QStringLiteral("B's word"));
+    QCOMPARE(ini.readInt(Settings, QStringLiteral("MostTopWindow"), -1), 0);
+    QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word01"), QString()),
+             QStringLiteral("A's word"));
+}
+
+void TestMainFrame::quotedWordComesBack()
+{
+    start();
+    const TestSupport::AnswerHandle answer = TestSupport::answerNext<TemplateDialog>([](TemplateDialog* d) {
+        d->controlAs<QLineEdit>(ControlIds::WordEdits[0])->setText(QStringLiteral("\"q\""));
+        d->controlAs<QLineEdit>(ControlIds::WordEdits[1])->setText(QStringLiteral("'quoted'"));
+        d->accept();
+    });
+    frame()->actionSet()->action(Cmd::WordDialog)->trigger();
+    QVERIFY2(answer->done, "no word dialog");
+    quit();
+    start();
+    QCOMPARE(frame()->view()->formats().words[0], QStringLiteral("\"q\""));
+    QCOMPARE(frame()->view()->formats().words[1], QStringLiteral("'quoted'"));
 }
 
 void TestMainFrame::fontSizeAsStored_data()
