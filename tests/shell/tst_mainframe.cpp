@@ -456,6 +456,8 @@ void TestMainFrame::donationsLink_data()
     QTest::newRow("0 -> removed") << QByteArray("[Settings]\nDonationsLink=0\n") << false << 0;
     QTest::newRow("1 -> kept") << QByteArray("[Settings]\nDonationsLink=1\n") << true << 1;
     QTest::newRow("2 -> removed") << QByteArray("[Settings]\nDonationsLink=2\n") << false << 2;
+    QTest::newRow("blanks around -> removed, left as written")
+        << QByteArray("[Settings]\nDonationsLink = 0 \n") << false << 0;
     QTest::newRow("missing -> kept, 1 written") << QByteArray() << true << 1;
 }
 
@@ -473,6 +475,12 @@ void TestMainFrame::donationsLink()
     QCOMPARE(inMenu(help, Cmd::DonationLink), kept);
     QVERIFY(inMenu(help, Cmd::About));
     QCOMPARE(ProfileStore(iniPath()).readInt(Settings, QStringLiteral("DonationsLink"), -1), written);
+    if (!ini.isEmpty()) {
+        // A file that holds the key is not written.
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ini);
+    }
     // The value is read again at every opening while the item is there.
     app->profile().writeInt(Settings, QStringLiteral("DonationsLink"), 0);
     frame()->actionSet()->updateMenu(help);
