@@ -1,6 +1,7 @@
 #include "core/format/FormatTable.h"
 #include "core/format/Markup.h"
 #include "core/settings/ProfileStore.h"
+#include "core/settings/SettingsSession.h"
 #include "shell/framework/QtEditPane.h"
 #include "support/MemoryPane.h"
 #include "support/OffscreenApp.h"
@@ -29,7 +30,8 @@ QString fullSettingsFile(const QTemporaryDir& dir)
         w = QStringLiteral("(´・ω・`)").repeated(20);
     for (auto& p : t.base)
         p = {QStringLiteral("<span class=\\\"x\\\">").repeated(10), QStringLiteral("</span>").repeated(10)};
-    t.save(store, t.face, t.size);
+    SettingsSession settings(store);
+    t.save(settings, t.face, t.size);
     return path;
 }
 
@@ -39,8 +41,9 @@ void BM_SettingsLoad(benchmark::State& state)
     const QString path = fullSettingsFile(dir);
     for (auto _ : state) {
         ProfileStore store(path); // a fresh store reads the file, as at start-up
+        SettingsSession settings(store);
         FormatTable t;
-        t.load(store);
+        t.load(settings);
         benchmark::DoNotOptimize(t.words[0].size());
     }
 }
@@ -51,12 +54,14 @@ void BM_SettingsSave(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = fullSettingsFile(dir);
     ProfileStore store(path);
+    SettingsSession settings(store);
     FormatTable t;
-    t.load(store);
+    t.load(settings);
     int n = 0;
     for (auto _ : state) {
-        t.words[0] = QString::number(++n); // one changed value, all 74 written, as at exit
-        t.save(store, t.face, t.size);
+        // One changed value written, the other 73 compared with what was read, as at exit.
+        t.words[0] = QString::number(++n);
+        t.save(settings, t.face, t.size);
     }
 }
 BENCHMARK(BM_SettingsSave)->Unit(benchmark::kMicrosecond);
@@ -77,9 +82,10 @@ void BM_SettingsSaveMillionLines(benchmark::State& state)
         f.close();
         state.ResumeTiming();
         ProfileStore store(path);
+        SettingsSession settings(store);
         FormatTable t;
-        t.load(store);
-        t.save(store, t.face, t.size);
+        t.load(settings);
+        t.save(settings, t.face, t.size);
     }
 }
 BENCHMARK(BM_SettingsSaveMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 #include "core/format/FormatTable.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsSession.h"
 
 #include <QHashFunctions>
 #include <cstdio>
@@ -40,10 +41,8 @@ QString expectedRead(QString v)
         ++from;
     while (to > from && (v[to - 1] == u' ' || v[to - 1] == u'\t'))
         --to;
-    if (to - from >= 2 && (v[from] == u'"' || v[from] == u'\'') && v[to - 1] == v[from]) {
-        ++from;
-        --to;
-    }
+    // A value between a pair of quotation marks keeps them: the writer adds a pair for the
+    // reader to drop.
     if (to - from > ProfileStore::MaxValueLength) {
         to = from + ProfileStore::MaxValueLength;
         if (v[to - 1].isHighSurrogate())
@@ -115,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkReadable(before[i], i);
 
     if (loadTable) {
+        ProfileStore store = ProfileStore::inMemory(bytes);
+        SettingsSession settings(store);
         FormatTable table;
-        table.load(ProfileStore::inMemory(bytes));
+        table.load(settings);
         check(table.transparency >= 10 && table.transparency <= 90 && table.transparency % 10 == 0,
               "transparency out of range:", [&] { return QString::number(table.transparency); });
     }

@@ -2,6 +2,7 @@
 #include "core/format/Markup.h"
 #include "core/res/CommandIds.h"
 #include "core/settings/ProfileStore.h"
+#include "core/settings/SettingsSession.h"
 #include "support/MemoryPane.h"
 
 #include <QSet>
@@ -151,8 +152,9 @@ void TestFormatTable::transparencyNormalisation()
     QTemporaryDir dir;
     ProfileStore store(dir.filePath(QStringLiteral("Kumorial.ini")));
     QVERIFY(store.writeString(QStringLiteral("Option"), QStringLiteral("Transparency"), stored));
+    SettingsSession settings(store);
     FormatTable t;
-    t.load(store);
+    t.load(settings);
     QCOMPARE(t.transparency, loaded);
 }
 

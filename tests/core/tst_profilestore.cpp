@@ -1,6 +1,7 @@
 #include "core/base/CodePage.h"
 #include "core/format/FormatTable.h"
 #include "core/settings/ProfileStore.h"
+#include "core/settings/SettingsSession.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void encodings_data();
     void encodings();
     void valuesRoundTrip();
+    void quotedValuesKeepTheirQuotes_data();
+    void quotedValuesKeepTheirQuotes();
     void unwritableAndUnreadableFiles();
     void batchSeesEditsMadeAfterStartUp_data();
     void batchSeesEditsMadeAfterStartUp();
@@ -136,9 +139,10 @@ void TestProfileStore::namesIgnoreCaseAndFirstOccurrenceCounts()
 void TestProfileStore::firstExitWritesAllKeysInOrder()
 {
     ProfileStore store(path);
+    SettingsSession settings(store);
     FormatTable t;
-    t.load(store); // no file: defaults
-    t.save(store, t.face, t.size);
+    t.load(settings); // no file: defaults
+    t.save(settings, t.face, t.size);
     const QStringList lines = QString::fromUtf8(readAll(path)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 4 + 74);
     QCOMPARE(lines.mid(0, 9),
@@ -156,7 +160,9 @@ void TestProfileStore::firstExitWritesAllKeysInOrder()
     // The next start reads back exactly what was written.
     FormatTable again;
     again.words[0] = QStringLiteral("changed");
-    again.load(ProfileStore(path));
+    ProfileStore next(path);
+    SettingsSession nextSettings(next);
+    again.load(nextSettings);
     QCOMPARE(again.words, t.words);
     for (int i = 0; i < FormatTable::BaseCount; ++i)
         QCOMPARE(again.base[i].begin, t.base[i].begin);
@@ -230,6 +236,37 @@ void TestProfileStore::valuesRoundTrip()
                  values[i]);
 }
 
+void TestProfileStore::quotedValuesKeepTheirQuotes_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("\"q\"") << "\"q\"" << QByteArray("W=\"\"q\"\"") << "\"q\"";
+    QTest::newRow("'q'") << "'q'" << QByteArray("W=\"'q'\"") << "'q'";
+    QTest::newRow("\"\"") << "\"\"" << QByteArray("W=\"\"\"\"") << "\"\"";
+    QTest::newRow("'''") << "'''" << QByteArray("W=\"'''\"") << "'''";
+    QTest::newRow("\"a\" and \"b\"") << "\"a\" and \"b\"" << QByteArray("W=\"\"a\" and \"b\"\"")
+                                     << "\"a\" and \"b\"";
+    // Edge blanks are lost as ever; the quotation marks inside them are not.
+    QTest::newRow(" \"q\" ") << " \"q\" " << QByteArray("W=\"\"q\"\"") << "\"q\"";
+    // Nothing a reader would drop: written as it is.
+    QTest::newRow("lone \"") << "\"" << QByteArray("W=\"") << "\"";
+    QTest::newRow("\"q'") << "\"q'" << QByteArray("W=\"q'") << "\"q'";
+    QTest::newRow("\\'\\'") << "\\'\\'" << QByteArray("W=\\'\\'") << "\\'\\'";
+}
+
+void TestProfileStore::quotedValuesKeepTheirQuotes()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, readBack);
+    ProfileStore store(path);
+    QVERIFY(store.writeString(QStringLiteral("UserWord"), QStringLiteral("W"), value));
+    QCOMPARE(readAll(path), "[UserWord]\n" + line + "\n");
+    QCOMPARE(ProfileStore(path).readString(QStringLiteral("UserWord"), QStringLiteral("W"), QString()),
+             readBack);
+}
+
 void TestProfileStore::unwritableAndUnreadableFiles()
 {
     // A folder where the file should be: writes fail silently, reads give defaults.
@@ -267,8 +304,9 @@ void TestProfileStore::batchSeesEditsMadeAfterStartUp()
     QFETCH(bool, keepTime);
     writeAll(path, "[Settings]\nDonationsLink=1\n");
     ProfileStore store(path);
+    SettingsSession settings(store);
     FormatTable table;
-    table.load(store);
+    table.load(settings);
     QCOMPARE(store.readInt(QStringLiteral("Settings"), QStringLiteral("DonationsLink"), 1), 1);
 
     const QDateTime time = QFileInfo(path).lastModified();
@@ -281,7 +319,7 @@ void TestProfileStore::batchSeesEditsMadeAfterStartUp()
 
     {
         ProfileStore::Batch batch(store);
-        table.save(store, table.face, table.size);
+        table.save(settings, table.face, table.size);
     }
     const QByteArray after = readAll(path);
     QVERIFY2(after.startsWith(edited), after.constData());

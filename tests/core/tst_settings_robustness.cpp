@@ -1,6 +1,7 @@
 #include "core/format/FormatTable.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsSession.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -149,8 +150,9 @@ void TestSettingsRobustness::loadsAndSavesWhateverIsThere()
     }
 
     ProfileStore store(iniPath());
+    SettingsSession settings(store);
     FormatTable loaded;
-    loaded.load(store);
+    loaded.load(settings);
     for (const QString& v : valuesOf(loaded))
         QVERIFY(v.size() <= ProfileStore::MaxValueLength);
     if (content != Content::Junk) {
@@ -165,10 +167,11 @@ void TestSettingsRobustness::loadsAndSavesWhateverIsThere()
     // Exit: the edited table is written over whatever was there and reads back whole,
     // the frame's key beside it included.
     const FormatTable edited = editedTable();
-    edited.save(store, edited.face, edited.size);
+    edited.save(settings, edited.face, edited.size);
     ProfileStore reread(iniPath());
+    SettingsSession rereadSettings(reread);
     FormatTable again;
-    again.load(reread);
+    again.load(rereadSettings);
     QStringList expected = valuesOf(edited);
     expected[valuesOf(edited).indexOf(edited.user[9].begin)].truncate(ProfileStore::MaxValueLength);
     QCOMPARE(valuesOf(again), expected);
@@ -205,11 +208,12 @@ void TestSettingsRobustness::fileThatCannotBeReplacedIsLeftAlone()
     }
 
     ProfileStore store(iniPath());
+    SettingsSession settings(store);
     FormatTable loaded;
-    loaded.load(store);
+    loaded.load(settings);
     QCOMPARE(valuesOf(loaded), valuesOf(FormatTable())); // nothing readable: defaults
     const FormatTable edited = editedTable();
-    edited.save(store, edited.face, edited.size); // fails silently
+    edited.save(settings, edited.face, edited.size); // fails silently
 
     QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(iniPath(), QFile::ReadOwner | QFile::WriteOwner);

@@ -1,8 +1,10 @@
 #include "core/res/CommandIds.h"
+#include "core/res/ControlIds.h"
 #include "core/res/Toolbars.h"
 #include "core/settings/ProfileStore.h"
 #include "shell/app/CAboutDlg.h"
 #include "shell/app/CKumorialApp.h"
+#include "shell/dialogs/DialogBuilder.h"
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/ActionSet.h"
 #include "shell/framework/QtEditPane.h"
@@ -15,6 +17,7 @@
 #include <QFontDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -77,6 +80,8 @@ private Q_SLOTS:
     void donationsLink_data();
     void donationsLink();
     void handEditsSurviveExit();
+    void twoCopiesKeepEachOthersSettings();
+    void quotedWordComesBack();
     void fontSizeAsStored_data();
     void fontSizeAsStored();
     void settingsFolder_data();
@@ -451,6 +456,8 @@ void TestMainFrame::donationsLink_data()
     QTest::newRow("0 -> removed") << QByteArray("[Settings]\nDonationsLink=0\n") << false << 0;
     QTest::newRow("1 -> kept") << QByteArray("[Settings]\nDonationsLink=1\n") << true << 1;
     QTest::newRow("2 -> removed") << QByteArray("[Settings]\nDonationsLink=2\n") << false << 2;
+    QTest::newRow("blanks around -> removed, left as written")
+        << QByteArray("[Settings]\nDonationsLink = 0 \n") << false << 0;
     QTest::newRow("missing -> kept, 1 written") << QByteArray() << true << 1;
 }
 
@@ -468,6 +475,12 @@ void TestMainFrame::donationsLink()
     QCOMPARE(inMenu(help, Cmd::DonationLink), kept);
     QVERIFY(inMenu(help, Cmd::About));
     QCOMPARE(ProfileStore(iniPath()).readInt(Settings, QStringLiteral("DonationsLink"), -1), written);
+    if (!ini.isEmpty()) {
+        // A file that holds the key is not written.
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ini);
+    }
     // The value is read again at every opening while the item is there.
     app->profile().writeInt(Settings, QStringLiteral("DonationsLink"), 0);
     frame()->actionSet()->updateMenu(help);
@@ -488,11 +501,59 @@ void TestMainFrame::handEditsSurviveExit()
     QCOMPARE(ini.readInt(Settings, QStringLiteral("DonationsLink"), -1), 0);
     QCOMPARE(ini.readString(QStringLiteral("Mine"), QStringLiteral("Hand"), QString()),
              QStringLiteral("made"));
-    // The program's own settings are written at exit over those edited by hand.
+    // This run changed no word: the one edited by hand stays, and the keys the file lacks
+    // now are written.
     QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word05"), QString()),
-             QStringLiteral("(@_@)"));
+             QStringLiteral("by hand"));
+    QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word04"), QString()),
+             QStringLiteral("(T_T)"));
     QCOMPARE(ini.readInt(QStringLiteral("ToolBar-Summary"), QStringLiteral("Bars"), 0), 3);
     QVERIFY(ini.readInt(Settings, QStringLiteral("Right"), -1) > 0);
+}
+
+void TestMainFrame::twoCopiesKeepEachOthersSettings()
+{
+    // A first run leaves every key; then copies A and B run on that folder.
+    start();
+    quit();
+    start();
+    std::unique_ptr<CKumorialApp> copyA = std::move(app);
+    start();
+    CMainFrame* b = frame();
+    b->view()->formats().words[0] = QStringLiteral("B's word");
+    b->actionSet()->action(Cmd::AlwaysOnTop)->trigger();
+    QCOMPARE(b->alwaysOnTop, 0);
+    quit();
+    QCOMPARE(
+        ProfileStore(iniPath()).readString(QStringLiteral("UserWord"), QStringLiteral("Word00"), QString()),
+        QStringLiteral("B's word"));
+
+    app = std::move(copyA);
+    QCOMPARE(frame()->alwaysOnTop, 1);
+    frame()->view()->formats().words[1] = QStringLiteral("A's word");
+    quit();
+    const ProfileStore ini(iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word00"), QString()),
+             QStringLiteral("B's word"));
+    QCOMPARE(ini.readInt(Settings, QStringLiteral("MostTopWindow"), -1), 0);
+    QCOMPARE(ini.readString(QStringLiteral("UserWord"), QStringLiteral("Word01"), QString()),
+             QStringLiteral("A's word"));
+}
+
+void TestMainFrame::quotedWordComesBack()
+{
+    start();
+    const TestSupport::AnswerHandle answer = TestSupport::answerNext<TemplateDialog>([](TemplateDialog* d) {
+        d->controlAs<QLineEdit>(ControlIds::WordEdits[0])->setText(QStringLiteral("\"q\""));
+        d->controlAs<QLineEdit>(ControlIds::WordEdits[1])->setText(QStringLiteral("'quoted'"));
+        d->accept();
+    });
+    frame()->actionSet()->action(Cmd::WordDialog)->trigger();
+    QVERIFY2(answer->done, "no word dialog");
+    quit();
+    start();
+    QCOMPARE(frame()->view()->formats().words[0], QStringLiteral("\"q\""));
+    QCOMPARE(frame()->view()->formats().words[1], QStringLiteral("'quoted'"));
 }
 
 void TestMainFrame::fontSizeAsStored_data()
@@ -502,11 +563,14 @@ void TestMainFrame::fontSizeAsStored_data()
     QTest::addColumn<int>("chosen"); // 0: no font chosen
     QTest::addColumn<QString>("written");
     QTest::newRow("12") << QByteArray("12") << 12 << 0 << "12";
-    QTest::newRow("-20: 20 points") << QByteArray("-20") << 20 << 0 << "-20";
+    // A negative size draws as its absolute value and is written as measured.
+    QTest::newRow("-20: 20 points") << QByteArray("-20") << 20 << 0 << "20";
+    QTest::newRow("-5000: drawn smaller, 5000") << QByteArray("-5000") << 1000 << 0 << "5000";
     QTest::newRow("0: default") << QByteArray("0") << 0 << 0 << "0";
-    QTest::newRow("abc: default, 0") << QByteArray("abc") << 0 << 0 << "0";
+    // Reads as 0 and stays 0: unchanged, so the text stays as it was.
+    QTest::newRow("abc: default, left alone") << QByteArray("abc") << 0 << 0 << "abc";
     QTest::newRow("huge: drawn smaller") << QByteArray("5000") << 1000 << 0 << "5000";
-    QTest::newRow("lowest int") << QByteArray("-2147483648") << 1000 << 0 << "-2147483648";
+    QTest::newRow("lowest int: the largest") << QByteArray("-2147483648") << 1000 << 0 << "2147483647";
     QTest::newRow("-20, then 11 chosen") << QByteArray("-20") << 20 << 11 << "11";
 }
 

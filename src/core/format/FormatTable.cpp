@@ -3,6 +3,7 @@
 #include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsSession.h"
 
 namespace {
 constexpr const char16_t* defaultWords[FormatTable::WordCount] = {
@@ -115,7 +116,7 @@ int FormatTable::normaliseTransparency(int value)
     return value / 10 * 10;
 }
 
-void FormatTable::load(const ProfileStore& store)
+void FormatTable::load(SettingsSession& settings)
 {
     int sectionId = -1;
     QString section;
@@ -123,25 +124,25 @@ void FormatTable::load(const ProfileStore& store)
         if (s.section != sectionId)
             section = Keys::section(sectionId = s.section);
         if (s.text)
-            *s.text = store.readString(section, s.key, s.textDefault);
+            *s.text = settings.readString(section, s.key, s.textDefault);
         else
-            *s.number = store.readInt(section, s.key, s.numberDefault);
+            *s.number = settings.readInt(section, s.key, s.numberDefault);
     });
     transparency = normaliseTransparency(transparency);
 }
 
-void FormatTable::save(ProfileStore& store, const QString& currentFace, int currentSize) const
+void FormatTable::save(SettingsSession& settings, const QString& currentFace, int currentSize) const
 {
     FormatTable written = *this;
     written.face = currentFace;
     written.size = currentSize;
-    ProfileStore::Batch batch(store);
+    ProfileStore::Batch batch(settings.store());
     eachSetting(written, [&](const Setting& s) {
         const QString section = Keys::section(s.section);
         if (s.text)
-            store.writeString(section, s.key, *s.text);
+            settings.writeString(section, s.key, *s.text);
         else
-            store.writeInt(section, s.key, *s.number);
+            settings.writeInt(section, s.key, *s.number);
     });
 }
 

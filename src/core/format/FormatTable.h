@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-class ProfileStore;
+class SettingsSession;
 
 // The markup vocabulary and the view's preferences, in stored form.
 struct FormatTable {
@@ -48,9 +48,10 @@ struct FormatTable {
     // Create: every field at its default.
     FormatTable();
 
-    void load(const ProfileStore& store);
-    // face and size are those of the pane's current font.
-    void save(ProfileStore& store, const QString& currentFace, int currentSize) const;
+    void load(SettingsSession& settings);
+    // face and size are those of the pane's current font. Writes what this run changed
+    // since load and what the file lacks.
+    void save(SettingsSession& settings, const QString& currentFace, int currentSize) const;
 
     const Pair& baseFormat(int number) const { return base.at(number - 1); }
     const UserFormat& userFormat(int number) const { return user.at(number - 1); }

@@ -158,6 +158,24 @@ QString singleLine(const QString& value)
     }
     return out;
 }
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// The text a value is written as. Reading drops blanks at both ends and then one enclosing
+// pair of quotation marks; a value whose own quotation marks would be that pair is written
+// inside one more pair of ", which the Windows profile functions read the same way. Edge
+// blanks are lost either way.
+QString storedText(const QString& value)
+{
+    const QString oneLine = singleLine(value);
+    const QStringView trimmed = trimBlanks(oneLine);
+    if (trimmed.size() < 2 || !isQuote(trimmed.front()) || trimmed.back() != trimmed.front())
+        return oneLine;
+    return u'"' + trimmed.toString() + u'"';
+}
 } // namespace
 
 ProfileText ProfileText::parse(QByteArrayView bytes)
@@ -382,8 +400,8 @@ int ProfileText::readInt(const QString& section, const QString& key, int default
 void ProfileText::writeString(const QString& section, const QString& key, const QString& value)
 {
     // The line starts with `key` as given, so its name stands where the trimmed key does.
-    const QString oneLine = singleLine(value);
-    const auto entry = {QStringView(key), QStringView(u"="), QStringView(oneLine)};
+    const QString stored = storedText(value);
+    const auto entry = {QStringView(key), QStringView(u"="), QStringView(stored)};
     const QStringView keyView = QStringView(key).trimmed();
     const qsizetype keyStart = offsetIn(key, keyView);
     const QStringView sectionView = QStringView(section).trimmed();
@@ -464,6 +482,12 @@ void ProfileStore::refresh() const
     loaded = true;
     loadedSize = size;
     loadedTime = time;
+}
+
+bool ProfileStore::contains(const QString& section, const QString& key) const
+{
+    refresh();
+    return contents.contains(section, key);
 }
 
 QString ProfileStore::readString(const QString& section, const QString& key,

@@ -16,8 +16,10 @@
 // first section of a name and the first key of a name in it count.
 // Writing: creates the file, the section and the key as needed and leaves every other
 // line as it was. A line break inside a value is written as a blank, so no value can
-// make or change another line. Each write (or each batch of writes) replaces the file in
-// one atomic step; a file or folder that cannot be written fails silently.
+// make or change another line. A value that stands between a pair of " or ' gets one
+// more pair of ", which reading drops, so that it reads back with its own pair. Each write
+// (or each batch of writes) replaces the file in one atomic step; a file or folder that
+// cannot be written fails silently.
 // The file is written as UTF-8 and read as UTF-8, UTF-16 with a BOM, or, when it is not
 // valid UTF-8, as code page 932.
 // The settings file's contents in memory, with the reading and writing rules above and no
@@ -102,8 +104,11 @@ public:
     void setPath(const QString& path);
     const QString& path() const { return filePath; }
 
+    bool contains(const QString& section, const QString& key) const;
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
     int readInt(const QString& section, const QString& key, int defaultValue) const;
+    // Unconditional: settings that one part of the program reads at start and writes at
+    // exit go through a SettingsSession, which leaves what others changed meanwhile.
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInt(const QString& section, const QString& key, int value);
 

@@ -3,6 +3,7 @@
 #include "core/base/Prompts.h"
 #include "core/res/Links.h"
 #include "core/settings/SettingsKeys.h"
+#include "core/settings/SettingsSession.h"
 #include "shell/app/CAboutDlg.h"
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/Fonts.h"
@@ -134,10 +135,12 @@ void CKumorialApp::registerApplicationCommands()
     commandMap.on(
         Cmd::DonationLink, [this] { OpenDonationPage(); },
         [this](CommandState& s) {
-            // Written back at once so that the key is there to edit after the first opening.
+            // Written back at once so that the key is there to edit after the first opening;
+            // a file that holds it is left as it is.
             const QString section = Keys::section(Str::SectionSettings);
-            const int value = settings.readInt(section, Keys::DonationsLink, 1);
-            settings.writeInt(section, Keys::DonationsLink, value);
+            SettingsSession once(settings);
+            const int value = once.readInt(section, Keys::DonationsLink, 1);
+            once.writeInt(section, Keys::DonationsLink, value);
             s.removeFromMenu = value != 1;
         });
 }

@@ -30,12 +30,12 @@
 CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommands)
     : profile(store), promptsObject(std::make_unique<QtPrompts>(this))
 {
-    const QString settings = Keys::section(Str::SectionSettings);
-    windowEdges.left = profile.readInt(settings, Keys::Left, windowEdges.left);
-    windowEdges.top = profile.readInt(settings, Keys::Top, windowEdges.top);
-    windowEdges.right = profile.readInt(settings, Keys::Right, windowEdges.right);
-    windowEdges.bottom = profile.readInt(settings, Keys::Bottom, windowEdges.bottom);
-    alwaysOnTop = profile.readInt(settings, Keys::MostTopWindow, alwaysOnTop);
+    const QString section = Keys::section(Str::SectionSettings);
+    windowEdges.left = settings.readInt(section, Keys::Left, windowEdges.left);
+    windowEdges.top = settings.readInt(section, Keys::Top, windowEdges.top);
+    windowEdges.right = settings.readInt(section, Keys::Right, windowEdges.right);
+    windowEdges.bottom = settings.readInt(section, Keys::Bottom, windowEdges.bottom);
+    alwaysOnTop = settings.readInt(section, Keys::MostTopWindow, alwaysOnTop);
 
     setWindowTitle(resString(Str::AppTitle));
     initIconResources();
@@ -317,15 +317,15 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::writeFrameKeys()
 {
-    const QString settings = Keys::section(Str::SectionSettings);
+    const QString section = Keys::section(Str::SectionSettings);
     ProfileStore::Batch batch(profile);
     if (placementCaptured) {
-        profile.writeInt(settings, Keys::Left, normalRect.left());
-        profile.writeInt(settings, Keys::Top, normalRect.top());
-        profile.writeInt(settings, Keys::Right, normalRect.left() + normalRect.width());
-        profile.writeInt(settings, Keys::Bottom, normalRect.top() + normalRect.height());
+        settings.writeInt(section, Keys::Left, normalRect.left());
+        settings.writeInt(section, Keys::Top, normalRect.top());
+        settings.writeInt(section, Keys::Right, normalRect.left() + normalRect.width());
+        settings.writeInt(section, Keys::Bottom, normalRect.top() + normalRect.height());
     }
-    profile.writeInt(settings, Keys::MostTopWindow, alwaysOnTop);
+    settings.writeInt(section, Keys::MostTopWindow, alwaysOnTop);
 }
 
 namespace {
@@ -366,16 +366,19 @@ PreviewDock* CMainFrame::ensurePreview()
     connect(previewDock, &PreviewDock::linkRefused, messagePane, &QLabel::setText);
     const QString section = Keys::section(Str::SectionPreview);
     const Qt::DockWidgetArea area =
-        dockArea(profile.readInt(section, PreviewKeys::Area, Qt::RightDockWidgetArea));
+        dockArea(settings.readInt(section, PreviewKeys::Area, Qt::RightDockWidgetArea));
     previewDock->hide();
     addDockWidget(area, previewDock);
-    const int w = profile.readInt(section, PreviewKeys::Width, 0);
-    const int h = profile.readInt(section, PreviewKeys::Height, 0);
-    if (profile.readInt(section, PreviewKeys::Floating, 0) == 1) {
+    const int w = settings.readInt(section, PreviewKeys::Width, 0);
+    const int h = settings.readInt(section, PreviewKeys::Height, 0);
+    const bool floating = settings.readInt(section, PreviewKeys::Floating, 0) == 1;
+    // Read even when docked, where the exit writes 0: so a docked run leaves the place
+    // another copy floated it to.
+    const QPoint at(settings.readInt(section, PreviewKeys::Left, floating ? x() : 0),
+                    settings.readInt(section, PreviewKeys::Top, floating ? y() : 0));
+    if (floating) {
         previewDock->setFloating(true);
-        const QRect wanted(profile.readInt(section, PreviewKeys::Left, x()),
-                           profile.readInt(section, PreviewKeys::Top, y()), std::clamp(w, 120, 4000),
-                           std::clamp(h, 80, 4000));
+        const QRect wanted(at, QSize(std::clamp(w, 120, 4000), std::clamp(h, 80, 4000)));
         // A place on a screen that is gone comes back beside the window.
         const QScreen* screen = QGuiApplication::screenAt(wanted.topLeft());
         previewDock->setGeometry(screen ? wanted : QRect(geometry().topRight(), wanted.size()));
@@ -396,7 +399,7 @@ void CMainFrame::TogglePreview()
 
 void CMainFrame::restorePreview()
 {
-    if (profile.readInt(Keys::section(Str::SectionPreview), PreviewKeys::Visible, 0) == 1)
+    if (settings.readInt(Keys::section(Str::SectionPreview), PreviewKeys::Visible, 0) == 1)
         ensurePreview()->show();
 }
 
@@ -422,11 +425,11 @@ void CMainFrame::writePreviewKeys()
     const QRect g = previewPlace.geometry;
     const QPoint at = previewPlace.floating == 1 ? g.topLeft() : QPoint();
     ProfileStore::Batch batch(profile);
-    profile.writeInt(section, PreviewKeys::Visible, previewPlace.visible);
-    profile.writeInt(section, PreviewKeys::Area, previewPlace.area);
-    profile.writeInt(section, PreviewKeys::Floating, previewPlace.floating);
-    profile.writeInt(section, PreviewKeys::Left, at.x());
-    profile.writeInt(section, PreviewKeys::Top, at.y());
-    profile.writeInt(section, PreviewKeys::Width, g.width());
-    profile.writeInt(section, PreviewKeys::Height, g.height());
+    settings.writeInt(section, PreviewKeys::Visible, previewPlace.visible);
+    settings.writeInt(section, PreviewKeys::Area, previewPlace.area);
+    settings.writeInt(section, PreviewKeys::Floating, previewPlace.floating);
+    settings.writeInt(section, PreviewKeys::Left, at.x());
+    settings.writeInt(section, PreviewKeys::Top, at.y());
+    settings.writeInt(section, PreviewKeys::Width, g.width());
+    settings.writeInt(section, PreviewKeys::Height, g.height());
 }

@@ -2,6 +2,7 @@
 
 #include "core/format/FormatTable.h"
 #include "core/frame/Placement.h"
+#include "core/settings/SettingsSession.h"
 #include "shell/framework/CommandRouter.h"
 #include "shell/view/FrameLink.h"
 
@@ -90,6 +91,9 @@ private:
     void writePreviewKeys();
 
     ProfileStore& profile;
+    // The frame's own keys as read at start: its exit writes only what this run changed.
+    // The bar layout goes to the store directly: the last exit's layout wins as a whole.
+    SettingsSession settings{profile};
     std::unique_ptr<QtPrompts> promptsObject;
     std::unique_ptr<CKumorialView> viewObject;
     CommandRouter commandRouter;

@@ -18,11 +18,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 CKumorialView::CKumorialView(ProfileStore& store, Prompts& p, QWidget* parentWidget)
     : profile(store), prompts(p), pane(new PaneWidget(parentWidget))
 {
-    table.load(profile);
+    table.load(settings);
     pane->pane().setChangeHandler([this] {
         modified = 1;
         if (recovery) {
@@ -56,7 +57,7 @@ CKumorialView::~CKumorialView()
 {
     if (recovery)
         recovery->finish();
-    table.save(profile, currentFace(), currentSize());
+    table.save(settings, currentFace(), currentSize());
     saveEncodingSettings();
 }
 
@@ -67,9 +68,10 @@ QString CKumorialView::currentFace() const
 
 int CKumorialView::currentSize() const
 {
-    // What the pane draws may be limited; the stored value is not.
+    // What the pane draws may be limited; the stored value is not. A negative size draws
+    // as its absolute value and is measured so.
     if (!fontChosen)
-        return table.size;
+        return int(std::min<qint64>(std::abs(qint64(table.size)), std::numeric_limits<int>::max()));
     const QFont f = pane->font();
     if (f.pointSizeF() > 0)
         return qRound(f.pointSizeF());

@@ -3,6 +3,7 @@
 #include "core/document/Recovery.h"
 #include "core/format/FormatTable.h"
 #include "core/search/FindReplace.h"
+#include "core/settings/SettingsSession.h"
 #include "shell/framework/CommandRouter.h"
 
 #include <QElapsedTimer>
@@ -65,7 +66,8 @@ private:
     // Each feature registers its commands from its own file (view/View*.cpp).
     void registerFileCommands();
     void loadEncodingSettings();
-    // Writes the setting only when it changed, so a first exit writes the seed's keys alone.
+    // Writes the setting only when this run changed it, so a first exit writes the seed's
+    // keys alone.
     void saveEncodingSettings();
     void registerFindCommands();
     void openFindDialog(bool replace);
@@ -79,6 +81,8 @@ private:
     void OpenBlogPage();
 
     ProfileStore& profile;
+    // What the view read at start: its exit writes only what this run changed.
+    SettingsSession settings{profile};
     Prompts& prompts;
     FormatTable table;
     PaneWidget* pane;

@@ -36,7 +36,7 @@ void CKumorialView::registerFileCommands()
 void CKumorialView::loadEncodingSettings()
 {
     storedNewDocumentEncoding =
-        profile.readString(Keys::section(Str::SectionEncoding), Keys::NewDocumentEncoding, QString());
+        settings.readString(Keys::section(Str::SectionEncoding), Keys::NewDocumentEncoding, QString());
     // An unknown value falls back to Shift_JIS, as if the key were missing.
     const std::optional<DocumentEncoding> stored = DocumentEncoding::fromString(storedNewDocumentEncoding);
     fileCommands->newDocumentEncoding = stored.value_or(DocumentEncoding::shiftJis());
@@ -46,7 +46,9 @@ void CKumorialView::saveEncodingSettings()
 {
     const DocumentEncoding current = fileCommands->newDocumentEncoding;
     const std::optional<DocumentEncoding> stored = DocumentEncoding::fromString(storedNewDocumentEncoding);
-    if (current == stored.value_or(DocumentEncoding::shiftJis()))
-        return;
-    profile.writeString(Keys::section(Str::SectionEncoding), Keys::NewDocumentEncoding, current.toString());
+    // The text read stands for the choice it gave, unknown or missing ones included.
+    const QString value = current == stored.value_or(DocumentEncoding::shiftJis()) ? storedNewDocumentEncoding
+                                                                                   : current.toString();
+    settings.writeString(Keys::section(Str::SectionEncoding), Keys::NewDocumentEncoding, value,
+                         SettingsSession::IfMissing::Leave);
 }
