@@ -87,6 +87,7 @@ private Q_SLOTS:
     void loadKeepsOrTells_data();
     void loadKeepsOrTells();
     void lossQuestionOnlyOverTheSameFile();
+    void lossQuestionComesBackUntilTheFileIsWritten();
     void encodedByteCount_data();
     void encodedByteCount();
     void stringForm_data();
@@ -566,6 +567,40 @@ void TestEncoding::lossQuestionOnlyOverTheSameFile()
     doc.prompts.saveAnswers = {lossy};
     QVERIFY(doc.files.SaveDocumentAs());
     QCOMPARE(doc.prompts.shown, QStringList{QStringLiteral("lossy.txt ") + resString(Str::SaveQuestion)});
+}
+
+void TestEncoding::lossQuestionComesBackUntilTheFileIsWritten()
+{
+    const QString path = inDir("lossy.txt");
+    const QByteArray bytes("ab\0cd", 5);
+    writeBytes(path, bytes);
+    TextCodec codec;
+    MemoryPane pane;
+    ScriptedPrompts prompts;
+    prompts.answers = {Answer::Ok};
+    int modified = 0;
+    DocumentEncoding found;
+    QVERIFY(codec.LoadTextFile(pane, prompts, path, modified, found));
+    const QString question = resString(Str::SaveOverLoss).arg(QStringLiteral("lossy.txt"));
+
+    // Allowed, then cancelled at the size question: nothing was written, so it asks again.
+    pane.setText(QString(Limit + 1, u'x'));
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok, Answer::Cancel};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Cancelled);
+    QCOMPARE(prompts.shown, (QStringList{question, resString(Str::SaveTooLarge)}));
+    QCOMPARE(readBytes(path), bytes);
+
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok, Answer::Ok};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Saved);
+    QCOMPARE(prompts.shown, (QStringList{question, resString(Str::SaveTooLarge)}));
+    QCOMPARE(readBytes(path), QByteArray(Limit, 'x'));
+
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Saved);
+    QCOMPARE(prompts.shown, QStringList{resString(Str::SaveTooLarge)});
 }
 
 void TestEncoding::encodedByteCount_data()

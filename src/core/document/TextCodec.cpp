@@ -407,12 +407,10 @@ TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, 
 TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, const QString& path,
                                               int& modified, const DocumentEncoding& encoding)
 {
-    if (!lossyFile.isEmpty() && QFileInfo(path) == QFileInfo(lossyFile)) {
-        const QString question = resString(Str::SaveOverLoss).arg(QFileInfo(path).fileName());
-        if (prompts.messageBox(question, Prompts::Buttons::OkCancel) != Prompts::Answer::Ok)
-            return SaveResult::Cancelled;
-        lossyFile.clear();
-    }
+    const bool overLossyFile = !lossyFile.isEmpty() && QFileInfo(path) == QFileInfo(lossyFile);
+    if (overLossyFile && prompts.messageBox(resString(Str::SaveOverLoss).arg(QFileInfo(path).fileName()),
+                                            Prompts::Buttons::OkCancel) != Prompts::Answer::Ok)
+        return SaveResult::Cancelled;
     encoded.resize(0);
     encode(pane.text(), encoding, encoded);
     if (encoded.size() > SizeLimit &&
@@ -423,6 +421,9 @@ TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, 
         prompts.messageBox(resString(Str::CannotSave), Prompts::Buttons::Ok);
         return SaveResult::Failed;
     }
+    // What the load lost is gone from the file now; no later save can lose it again.
+    if (overLossyFile)
+        lossyFile.clear();
     modified = 0;
     return SaveResult::Saved;
 }

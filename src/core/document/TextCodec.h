@@ -72,7 +72,7 @@ public:
                       std::optional<DocumentEncoding::Kind> chosen = std::nullopt);
     // Writes the pane's text and sets `modified` to 0. The old file is replaced only by a
     // complete new one; any write error gives message 103 and changes nothing. Over a file
-    // whose load lost something it asks first, until the user once agrees.
+    // whose load lost something it asks first, until one such save has written it.
     SaveResult SaveTextFile(EditPane& pane, Prompts& prompts, const QString& path, int& modified);
     // The same in `encoding`; characters it lacks are written as "?" (the file commands ask first).
     SaveResult SaveTextFile(EditPane& pane, Prompts& prompts, const QString& path, int& modified,
@@ -100,6 +100,6 @@ private:
     QByteArray encoded;
     // The file's first bytes: more than any load keeps.
     QByteArray raw;
-    // The file whose last load lost something, until a save over it is allowed.
+    // The file whose last load lost something, until a save over it is written.
     QString lossyFile;
 };
