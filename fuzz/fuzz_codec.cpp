@@ -6,6 +6,8 @@
 //   - A save keeps at most the limit, splits no character (the kept file decodes to a
 //     prefix of the whole one) and a second round changes nothing.
 //   - Without a cut, load, save and load give the text less its lone CRs.
+//   - A Shift_JIS load tells of a zero byte and of bytes after the end mark exactly when the
+//     model finds them; every place a load tells of lies within the text.
 #include "core/base/CodePage.h"
 #include "core/document/Encoding.h"
 #include "core/document/TextCodec.h"
@@ -52,12 +54,13 @@ bool everyLfAfterCr(QStringView s)
 
 // The Shift_JIS reader spelled out step by step: data ends at 0x1A, every bare LF gains a CR,
 // the count stops at the limit (one more when the last byte is the LF of a CR LF), and a
-// zero byte ends the text.
+// zero byte ends the text. What is lost is told with the place where the text ends.
 TextCodec::Decoded modelShiftJisLoad(QByteArrayView file)
 {
     QByteArray expanded;
     expanded.reserve(file.size() * 2);
-    for (qsizetype i = 0; i < file.size() && file[i] != 0x1A; ++i) {
+    qsizetype i = 0;
+    for (; i < file.size() && file[i] != 0x1A; ++i) {
         if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r'))
             expanded += '\r';
         expanded += file[i];
@@ -66,10 +69,26 @@ TextCodec::Decoded modelShiftJisLoad(QByteArrayView file)
     model.cut = expanded.size() >= limit;
     if (model.cut)
         expanded.truncate(expanded.mid(limit - 1, 2) == "\r\n" ? limit + 1 : limit);
-    if (const qsizetype zero = expanded.indexOf('\0'); zero >= 0)
+    const qsizetype zero = expanded.indexOf('\0');
+    if (zero >= 0)
         expanded.truncate(zero);
     model.text = CodePage::toUnicode(expanded);
+    const Encodings::TextPlace end = Encodings::placeAt(model.text, model.text.size());
+    if (zero >= 0)
+        model.losses.zeroByte = end;
+    else if (!model.cut && i + 1 < file.size())
+        model.losses.endMark = end;
     return model;
+}
+
+// Every place told lies within the text.
+void checkPlaces(const TextCodec::Decoded& d)
+{
+    const int lines = int(d.text.count(u'\n')) + 1;
+    for (const Encodings::TextPlace& p : {d.losses.zeroByte, d.losses.endMark, d.losses.invalid})
+        check(!p.isSet() || (p.line <= lines && p.column >= 1 && p.column <= d.text.size() + 1),
+              "a load told of a place outside its text");
+    check(d.losses.invalid.isSet() == (d.losses.invalidCount > 0), "replaced sequences told without a place");
 }
 
 // Code page bytes as text up to 0x1A or a zero byte, with no limit.
@@ -111,6 +130,13 @@ QByteArray save(QStringView paneText, const DocumentEncoding& encoding, bool* cu
 void roundTrip(const TextCodec::Decoded& first)
 {
     check(everyLfAfterCr(first.text), "a load left a bare LF in the pane text");
+    // A UTF-16 text without a byte-order mark that begins with one, once its lone CRs are
+    // gone, reads back as marked: nothing to compare.
+    if (first.encoding.isUtf16() && first.encoding.bomless) {
+        const QString plain = withoutLoneCrs(first.text);
+        if (plain.startsWith(QChar(0xFEFF)) || plain.startsWith(QChar(0xFFFE)))
+            return;
+    }
     bool cut = false;
     const QByteArray file = save(first.text, first.encoding, &cut);
     const TextCodec::Decoded second = TextCodec::decode(file, first.encoding.kind, limit);
@@ -164,12 +190,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             modelShiftJisLoad(QByteArrayView(body).first(std::min(body.size(), TextCodec::ReadSize)));
         check(first.cut == model.cut, "the limit was reported wrongly");
         check(first.text == model.text, "a Shift_JIS load differs from the model");
+        check(first.losses.zeroByte == model.losses.zeroByte && first.losses.endMark == model.losses.endMark,
+              "a Shift_JIS load told of its losses wrongly");
     } else {
         const QByteArrayView bom = Encodings::bomBytes(first.encoding);
         check(!first.cut || body.size() > limit, "a load within the limit reported a cut");
         check(first.text.size() <= limit * 2, "a load kept more than the limit");
         check(chosen || bom.isEmpty() || body.startsWith(bom), "detection chose a BOM the file lacks");
     }
+    checkPlaces(first);
     roundTrip(first);
     return 0;
 }

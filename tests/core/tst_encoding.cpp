@@ -1,3 +1,4 @@
+#include "core/base/CodePage.h"
 #include "core/document/Encoding.h"
 #include "core/document/FileCommands.h"
 #include "core/document/TextCodec.h"
@@ -83,8 +84,10 @@ private Q_SLOTS:
     void saveCutKeepsWholeCharacters();
     void loadCutKeepsWholeCharacters_data();
     void loadCutKeepsWholeCharacters();
-    void ctrlZAndZeroEndTheText_data();
-    void ctrlZAndZeroEndTheText();
+    void loadKeepsOrTells_data();
+    void loadKeepsOrTells();
+    void lossQuestionOnlyOverTheSameFile();
+    void lossQuestionComesBackUntilTheFileIsWritten();
     void encodedByteCount_data();
     void encodedByteCount();
     void stringForm_data();
@@ -131,6 +134,13 @@ void TestEncoding::detectsFixtures_data()
                                << "UTF-16BE;CRLF" << text;
     QTest::newRow("UTF-16 LE, bare LF") << "prose_utf16le_lf.txt"
                                         << "UTF-16LE;LF" << text;
+    QTest::newRow("UTF-16 LE without BOM") << "prose_utf16le_nobom.txt"
+                                           << "UTF-16LE;NOBOM;CRLF" << text;
+    QTest::newRow("UTF-16 BE without BOM") << "prose_utf16be_nobom.txt"
+                                           << "UTF-16BE;NOBOM;CRLF" << text;
+    QTest::newRow("one line of UTF-16 LE without BOM")
+        << "short_utf16le_nobom.txt"
+        << "UTF-16LE;NOBOM;CRLF" << QStringLiteral("日本語のテキストです。\r\nabc\r\n");
     QTest::newRow("EUC-JP") << "prose_eucjp.txt"
                             << "EUC-JP;CRLF" << text;
     QTest::newRow("EUC-JP, bare LF") << "prose_eucjp_lf.txt"
@@ -197,6 +207,31 @@ void TestEncoding::detectsBytes_data()
     QTest::newRow("UTF-8 cut at the end of a head") << QByteArray("abc\xE3\x81") << true << Kind::Utf8;
     QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xC0\xAF\x82\xA0") << false << Kind::ShiftJis;
     QTest::newRow("UTF-8 surrogate is not UTF-8") << QByteArray("\xED\xA0\x80") << false << Kind::ShiftJis;
+    // UTF-16 without a byte-order mark, down to a single character.
+    QTest::newRow("[a][00]: UTF-16 LE") << QByteArray("a\0", 2) << false << Kind::Utf16Le;
+    QTest::newRow("[00][a]: UTF-16 BE") << QByteArray("\0a", 2) << false << Kind::Utf16Be;
+    QTest::newRow("CR LF alone, UTF-16 LE") << QByteArray("\r\0\n\0", 4) << false << Kind::Utf16Le;
+    QTest::newRow("あ CR LF, UTF-16 BE") << QByteArray("\x30\x42\0\r\0\n", 6) << false << Kind::Utf16Be;
+    // 一 and the ideographic space put their zero on the other side.
+    QTest::newRow("一　一 CR LF a, UTF-16 LE")
+        << QByteArray("\0\x4E\0\x30\0\x4E\r\0\n\0a\0", 12) << false << Kind::Utf16Le;
+    QTest::newRow("UTF-16 LE head cut inside a character")
+        << QByteArray("a\0b\0\x42", 5) << true << Kind::Utf16Le;
+    QTest::newRow("UTF-16 LE cut at the end of a whole file")
+        << QByteArray("a\0b\0\x42", 5) << false << Kind::ShiftJis;
+    // Zero bytes that are not UTF-16: the other rules decide, with the zeros left aside.
+    QTest::newRow("a lone zero byte") << QByteArray("\0", 1) << false << Kind::ShiftJis;
+    QTest::newRow("ASCII with one stray zero byte") << QByteArray("abc\0", 4) << false << Kind::ShiftJis;
+    QTest::newRow("ASCII padded with zero bytes") << QByteArray("text\0\0\0\0", 8) << false << Kind::ShiftJis;
+    QTest::newRow("UTF-8 with zero bytes") << QByteArray("\xE3\x81\x82\0tail\0", 9) << false << Kind::Utf8;
+    QTest::newRow("UTF-8 with an even count of zero bytes")
+        << QByteArray("\xE3\x81\x82\0tai\0", 8) << false << Kind::Utf8;
+    QTest::newRow("code page 932 padded with zero bytes")
+        << readBytes(fixture("prose_cp932.txt")) + QByteArray(6, '\0') << false << Kind::ShiftJis;
+    QTest::newRow("UTF-16 LE with a lone surrogate is not UTF-16") << QByteArray("a\0\x00\xDC"
+                                                                                 "b\0",
+                                                                                 6)
+                                                                   << false << Kind::ShiftJis;
     // A page template's long ASCII head must not hide the Japanese text from the detector.
     const QByteArray head = QByteArray("<!-- template: <p>abc</p> -->\r\n").repeated(300);
     QTest::newRow("EUC-JP after 9 KB of ASCII")
@@ -218,8 +253,9 @@ void TestEncoding::roundTripIsByteExact_data()
     QTest::addColumn<QString>("name");
     for (const char* name :
          {"prose_utf8.txt", "prose_utf8_bom.txt", "prose_utf8_lf.txt", "prose_utf16le.txt",
-          "prose_utf16be.txt", "prose_utf16le_lf.txt", "prose_eucjp.txt", "prose_eucjp_lf.txt",
-          "prose_cp932.txt", "extensions_cp932.txt", "extensions_utf8.txt", "ascii.txt", "guarded_utf8.txt"})
+          "prose_utf16be.txt", "prose_utf16le_lf.txt", "prose_utf16le_nobom.txt", "prose_utf16be_nobom.txt",
+          "short_utf16le_nobom.txt", "prose_eucjp.txt", "prose_eucjp_lf.txt", "prose_cp932.txt",
+          "extensions_cp932.txt", "extensions_utf8.txt", "ascii.txt", "guarded_utf8.txt"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -360,31 +396,211 @@ void TestEncoding::loadCutKeepsWholeCharacters()
     QCOMPARE(pane.text(), paneText);
 }
 
-void TestEncoding::ctrlZAndZeroEndTheText_data()
+void TestEncoding::loadKeepsOrTells_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("paneText");
+    // The lines of the load's message between its first and last; none: no message.
+    QTest::addColumn<QStringList>("told");
+    // What the first save over the file writes.
+    QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("UTF-8: Ctrl+Z") << QByteArray("\xE3\x81\x82\nb\x1A tail") << QStringLiteral("あ\r\nb");
-    QTest::newRow("UTF-8: zero") << QByteArray("\xE3\x81\x82\0tail", 8) << QStringLiteral("あ");
-    // U+1A00 holds the byte 0x1A without being Ctrl+Z.
-    QTest::newRow("UTF-16 LE: only the unit U+001A ends it")
-        << QByteArray("\xFF\xFE\x00\x1A\x41\x00\x1A\x00\x42\x00", 10) << QStringLiteral("\u1A00A");
+    const auto utf8 = [](const char16_t* text) { return QString::fromUtf16(text).toUtf8(); };
+    const auto cp932 = [](const char16_t* text) { return CodePage::fromUnicode(QString::fromUtf16(text)); };
+    const QByteArray ctrlZ = utf8(u"日本語のテキスト\n\x1aその後ろも本文\n");
+    QTest::newRow("UTF-8: Ctrl+Z is a character")
+        << ctrlZ << "UTF-8;LF" << QStringLiteral("日本語のテキスト\r\n\x1aその後ろも本文\r\n")
+        << QStringList{} << ctrlZ;
+    QTest::newRow("UTF-16 LE: U+001A is a character")
+        << QByteArray("\xFF\xFE\x61\x00\x1A\x00\x62\x00", 8) << "UTF-16LE;CRLF"
+        << QStringLiteral("a\x1a"
+                          "b")
+        << QStringList{} << QByteArray("\xFF\xFE\x61\x00\x1A\x00\x62\x00", 8);
+    QTest::newRow("UTF-16 BE without BOM: U+001A and U+1A00 are characters")
+        << QByteArray("\0a\0\x1A\x1A\0\0b\0\r\0\n", 12) << "UTF-16BE;NOBOM;CRLF"
+        << QStringLiteral("a\x1a\u1A00"
+                          "b\r\n")
+        << QStringList{} << QByteArray("\0a\0\x1A\x1A\0\0b\0\r\0\n", 12);
+    QByteArray euc = readBytes(fixture("prose_eucjp.txt"));
+    euc.insert(euc.indexOf('\r'), '\x1A');
+    QString eucText = prose();
+    eucText.insert(eucText.indexOf(u'\r'), u'\x1A');
+    QTest::newRow("EUC-JP: Ctrl+Z is a character") << euc << "EUC-JP;CRLF" << eucText << QStringList{} << euc;
+    QTest::newRow("Shift_JIS: one end mark at the very end is no loss")
+        << cp932(u"日本語\r\n\x1a") << "Shift_JIS;CRLF" << QStringLiteral("日本語\r\n") << QStringList{}
+        << cp932(u"日本語\r\n");
+
+    QTest::newRow("Shift_JIS: bytes after the end mark")
+        << QByteArray("ab\r\ncd\x1a"
+                      "ef\r\n")
+        << "Shift_JIS;CRLF" << QStringLiteral("ab\r\ncd")
+        << QStringList{QStringLiteral("2 行 3 文字目にある終端記号 (0x1A) から後ろは読み込んでいません。")}
+        << QByteArray("ab\r\ncd");
+    QTest::newRow("Shift_JIS: two end marks")
+        << QByteArray("ab\x1a\x1a") << "Shift_JIS;CRLF" << QStringLiteral("ab")
+        << QStringList{QStringLiteral("1 行 3 文字目にある終端記号 (0x1A) から後ろは読み込んでいません。")}
+        << QByteArray("ab");
+    QTest::newRow("Shift_JIS: a zero byte, and an end mark after it")
+        << QByteArray("ab\0cd\x1a"
+                      "ef",
+                      8)
+        << "Shift_JIS;CRLF" << QStringLiteral("ab")
+        << QStringList{QStringLiteral("1 行 3 文字目にある NUL 文字 (0x00) から後ろは読み込んでいません。")}
+        << QByteArray("ab");
+    QTest::newRow("Shift_JIS: bytes the code page lacks; a real ? is no loss")
+        << cp932(u"日本?") + "\x80" + cp932(u"語\r\n") + "\xFD"
+        << "Shift_JIS;CRLF" << QStringLiteral("日本??語\r\n?")
+        << QStringList{QStringLiteral(
+               "Shift_JIS として読めないバイト列 2 か所を「?」に置き換えました（最初は 1 行 4 文字目）。")}
+        << cp932(u"日本??語\r\n?");
+    QTest::newRow("Shift_JIS: a zero byte and bad bytes before it; those after it are not counted")
+        << QByteArray("a\x80"
+                      "b\r\n\0\x80",
+                      7)
+        << "Shift_JIS;CRLF" << QStringLiteral("a?b\r\n")
+        << QStringList{QStringLiteral("2 行 1 文字目にある NUL 文字 (0x00) から後ろは読み込んでいません。"),
+                       QStringLiteral("Shift_JIS として読めないバイト列 1 か所を「?」に置き換えました"
+                                      "（最初は 1 行 2 文字目）。")}
+        << QByteArray("a?b\r\n");
+    QTest::newRow("UTF-8 with BOM: ill-formed sequences")
+        << QByteArray("\xEF\xBB\xBF") + utf8(u"あ") + "\xFF\n\xC0\xAF" + utf8(u"い") << "UTF-8;BOM;LF"
+        << QStringLiteral("あ\uFFFD\r\n\uFFFD\uFFFDい")
+        << QStringList{QStringLiteral("UTF-8 (BOM) として読めないバイト列 3 "
+                                      "か所を「\uFFFD」に置き換えました（最初は 1 行 2 文字目）。")}
+        << QByteArray("\xEF\xBB\xBF") + utf8(u"あ\uFFFD\n\uFFFD\uFFFDい");
+    QTest::newRow("UTF-8: a zero byte")
+        << utf8(u"あ\nい") + QByteArray("\0tail", 5) << "UTF-8;LF" << QStringLiteral("あ\r\nい")
+        << QStringList{QStringLiteral("2 行 2 文字目にある NUL 文字 (0x00) から後ろは読み込んでいません。")}
+        << utf8(u"あ\nい");
+    QTest::newRow("UTF-16 LE: a zero unit; zero bytes of other units are none")
+        << QByteArray("\xFF\xFE\x00\x4E\x61\x00\x00\x00\x62\x00", 10) << "UTF-16LE;CRLF"
+        << QStringLiteral("一a")
+        << QStringList{QStringLiteral("1 行 3 文字目にある NUL 文字 (0x00) から後ろは読み込んでいません。")}
+        << QByteArray("\xFF\xFE\x00\x4E\x61\x00", 6);
+    QTest::newRow("UTF-16 LE: a lone surrogate")
+        << QByteArray("\xFF\xFE\x3D\xD8\x61\x00", 6) << "UTF-16LE;CRLF" << QStringLiteral("\uFFFDa")
+        << QStringList{QStringLiteral(
+               "UTF-16 として読めないバイト列 1 か所を「\uFFFD」に置き換えました（最初は 1 行 1 文字目）。")}
+        << QByteArray("\xFF\xFE\xFD\xFF\x61\x00", 6);
 }
 
-void TestEncoding::ctrlZAndZeroEndTheText()
+void TestEncoding::loadKeepsOrTells()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
     QFETCH(QString, paneText);
-    writeBytes(inDir("z.txt"), bytes);
+    QFETCH(QStringList, told);
+    QFETCH(QByteArray, saved);
+
+    const QString path = inDir("doc.txt");
+    writeBytes(path, bytes);
     TextCodec codec;
     MemoryPane pane;
     ScriptedPrompts prompts;
     int modified = 0;
     DocumentEncoding found;
-    QVERIFY(codec.LoadTextFile(pane, prompts, inDir("z.txt"), modified, found));
+    QVERIFY(codec.LoadTextFile(pane, prompts, path, modified, found));
+    QCOMPARE(found.toString(), encoding);
     QCOMPARE(pane.text(), paneText);
+    const QString message =
+        resString(Str::LoadLossIntro) + u'\n' + told.join(u'\n') + u'\n' + resString(Str::LoadLossNote);
+    QCOMPARE(prompts.shown, told.isEmpty() ? QStringList() : QStringList{message});
+
+    // The first save over the file asks; after OK no save asks again.
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Saved);
+    QCOMPARE(prompts.shown, told.isEmpty()
+                                ? QStringList()
+                                : QStringList{resString(Str::SaveOverLoss).arg(QStringLiteral("doc.txt"))});
+    QCOMPARE(readBytes(path), saved);
+    prompts.shown.clear();
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Saved);
     QCOMPARE(prompts.shown, QStringList());
+}
+
+void TestEncoding::lossQuestionOnlyOverTheSameFile()
+{
+    const QString lossy = inDir("lossy.txt");
+    const QByteArray bytes("ab\r\ncd\x1a"
+                           "ef\r\n");
+    writeBytes(lossy, bytes);
+    const QString question = resString(Str::SaveOverLoss).arg(QStringLiteral("lossy.txt"));
+    Document doc(dir->path());
+    doc.prompts.openAnswers = {lossy};
+    doc.prompts.answers = {Answer::Ok};
+    doc.files.OpenDocument();
+    QCOMPARE(doc.prompts.shown.size(), 1);
+
+    // The save question's Yes meets the question; Cancel writes nothing and keeps the window.
+    doc.prompts.shown.clear();
+    doc.prompts.answers = {Answer::Yes, Answer::Cancel};
+    QVERIFY(!doc.files.QuerySaveChanges());
+    QCOMPARE(doc.prompts.shown,
+             (QStringList{QStringLiteral("lossy.txt ") + resString(Str::SaveQuestion), question}));
+    QCOMPARE(readBytes(lossy), bytes);
+    QCOMPARE(doc.modified, 1);
+
+    // Saved elsewhere, no question: that file lost nothing.
+    doc.prompts.shown.clear();
+    doc.prompts.saveAnswers = {inDir("other.txt")};
+    QVERIFY(doc.files.SaveDocumentAs());
+    QCOMPARE(doc.prompts.shown, QStringList());
+    QCOMPARE(readBytes(inDir("other.txt")), QByteArray("ab\r\ncd"));
+
+    // Back over the lossy file the question comes again, until it is answered OK.
+    doc.prompts.saveAnswers = {lossy};
+    doc.prompts.answers = {Answer::Ok};
+    QVERIFY(doc.files.SaveDocumentAs());
+    QCOMPARE(doc.prompts.shown, QStringList{question});
+    QCOMPARE(readBytes(lossy), QByteArray("ab\r\ncd"));
+
+    // A new document has lost nothing of any file.
+    writeBytes(lossy, bytes);
+    doc.prompts.openAnswers = {lossy};
+    doc.prompts.answers = {Answer::Ok};
+    doc.files.OpenDocument();
+    doc.prompts.shown.clear();
+    doc.prompts.answers = {Answer::No};
+    doc.files.NewDocument();
+    doc.prompts.saveAnswers = {lossy};
+    QVERIFY(doc.files.SaveDocumentAs());
+    QCOMPARE(doc.prompts.shown, QStringList{QStringLiteral("lossy.txt ") + resString(Str::SaveQuestion)});
+}
+
+void TestEncoding::lossQuestionComesBackUntilTheFileIsWritten()
+{
+    const QString path = inDir("lossy.txt");
+    const QByteArray bytes("ab\0cd", 5);
+    writeBytes(path, bytes);
+    TextCodec codec;
+    MemoryPane pane;
+    ScriptedPrompts prompts;
+    prompts.answers = {Answer::Ok};
+    int modified = 0;
+    DocumentEncoding found;
+    QVERIFY(codec.LoadTextFile(pane, prompts, path, modified, found));
+    const QString question = resString(Str::SaveOverLoss).arg(QStringLiteral("lossy.txt"));
+
+    // Allowed, then cancelled at the size question: nothing was written, so it asks again.
+    pane.setText(QString(Limit + 1, u'x'));
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok, Answer::Cancel};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Cancelled);
+    QCOMPARE(prompts.shown, (QStringList{question, resString(Str::SaveTooLarge)}));
+    QCOMPARE(readBytes(path), bytes);
+
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok, Answer::Ok};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Saved);
+    QCOMPARE(prompts.shown, (QStringList{question, resString(Str::SaveTooLarge)}));
+    QCOMPARE(readBytes(path), QByteArray(Limit, 'x'));
+
+    prompts.shown.clear();
+    prompts.answers = {Answer::Ok};
+    QCOMPARE(codec.SaveTextFile(pane, prompts, path, modified, found), TextCodec::SaveResult::Saved);
+    QCOMPARE(prompts.shown, QStringList{resString(Str::SaveTooLarge)});
 }
 
 void TestEncoding::encodedByteCount_data()
@@ -437,6 +653,12 @@ void TestEncoding::stringForm_data()
     QTest::newRow("UTF-16 BE") << "UTF-16BE"
                                << "UTF-16BE;CRLF"
                                << "UTF-16";
+    QTest::newRow("UTF-16 LE without BOM") << "utf-16le;nobom"
+                                           << "UTF-16LE;NOBOM;CRLF"
+                                           << "UTF-16";
+    QTest::newRow("NOBOM only for UTF-16") << "UTF-8;NOBOM;LF"
+                                           << "UTF-8;LF"
+                                           << "UTF-8";
     QTest::newRow("a BOM only UTF-8 chooses is ignored") << "EUC-JP;BOM"
                                                          << "EUC-JP;CRLF"
                                                          << "EUC-JP";
@@ -632,8 +854,11 @@ void TestEncoding::reopenInChosenEncoding()
     doc.prompts.shown.clear();
     doc.prompts.answers = {answer};
     doc.files.ReopenWithEncoding(Kind::ShiftJis);
-    QCOMPARE(doc.prompts.shown,
-             QStringList{QStringLiteral("prose_eucjp.txt ") + resString(Str::SaveQuestion)});
+    QCOMPARE(doc.prompts.shown.value(0), QStringLiteral("prose_eucjp.txt ") + resString(Str::SaveQuestion));
+    // Read in the wrong code page, the bytes it lacks are told.
+    QCOMPARE(doc.prompts.shown.size(), reopened ? 2 : 1);
+    if (reopened)
+        QVERIFY(doc.prompts.shown.at(1).contains(QStringLiteral("Shift_JIS として読めないバイト列")));
     QCOMPARE(doc.files.encoding.kind, reopened ? Kind::ShiftJis : Kind::EucJp);
     QCOMPARE(doc.pane.text() == prose(), !reopened);
     QCOMPARE(doc.files.filePath, fixture("prose_eucjp.txt"));

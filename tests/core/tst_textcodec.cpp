@@ -73,31 +73,39 @@ void TestTextCodec::loadAndSaveGoldenFixtures_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("paneText");
     QTest::addColumn<QList<int>>("loadMessages");
+    // The line of the message about what the load could not keep; empty: none.
+    QTest::addColumn<QString>("lost");
     QTest::addColumn<QList<int>>("saveMessages");
 
     // 1820 lines of 18 bytes and eight more make the limit exactly.
     const QString exact = QStringLiteral("日本語のテキスト\r\n").repeated(1820) + QStringLiteral("abcdefgh");
 
     QTest::newRow("bare LF: CR LF in the pane and on disk")
-        << "bare_lf" << QStringLiteral("one\r\ntwo\r\n\r\nthree") << QList<int>{} << QList<int>{};
+        << "bare_lf" << QStringLiteral("one\r\ntwo\r\n\r\nthree") << QList<int>{} << QString()
+        << QList<int>{};
     QTest::newRow("lone CR shown, then dropped by the save")
-        << "lone_cr" << QStringLiteral("a\rb\r\nc\r") << QList<int>{} << QList<int>{};
+        << "lone_cr" << QStringLiteral("a\rb\r\nc\r") << QList<int>{} << QString() << QList<int>{};
     QTest::newRow("0x1A ends the data")
-        << "ctrl_z" << QStringLiteral("ab\r\ncd") << QList<int>{} << QList<int>{};
+        << "ctrl_z" << QStringLiteral("ab\r\ncd") << QList<int>{}
+        << QStringLiteral("2 行 3 文字目にある終端記号 (0x1A) から後ろは読み込んでいません。")
+        << QList<int>{};
     QTest::newRow("zero byte ends the text")
-        << "zero_byte" << QStringLiteral("ab") << QList<int>{} << QList<int>{};
+        << "zero_byte" << QStringLiteral("ab") << QList<int>{}
+        << QStringLiteral("1 行 3 文字目にある NUL 文字 (0x00) から後ろは読み込んでいません。")
+        << QList<int>{};
     QTest::newRow("CR LF Japanese round trip")
         << "japanese_crlf" << QStringLiteral("件名：テスト\r\n本文①～②\r\n半角ｶﾅ") << QList<int>{}
-        << QList<int>{};
-    QTest::newRow("the 200 symbols") << "symbols" << symbolsText() << QList<int>{} << QList<int>{};
+        << QString() << QList<int>{};
+    QTest::newRow("the 200 symbols") << "symbols" << symbolsText() << QList<int>{} << QString()
+                                     << QList<int>{};
     QTest::newRow("exactly 32768 bytes: 106 though nothing is cut")
-        << "exact_limit" << exact << QList<int>{Str::LoadTooLarge} << QList<int>{};
+        << "exact_limit" << exact << QList<int>{Str::LoadTooLarge} << QString() << QList<int>{};
     QTest::newRow("LF at the limit keeps its CR; the save cuts before the pair")
         << "lf_at_limit" << QString(Limit - 1, u'a') + QStringLiteral("\r\n") << QList<int>{Str::LoadTooLarge}
-        << QList<int>{Str::SaveTooLarge};
+        << QString() << QList<int>{Str::SaveTooLarge};
     QTest::newRow("double-byte character across the load limit: its lead byte reads as ?")
         << "dbcs_across_limit" << QString(Limit - 1, u'a') + u'?' << QList<int>{Str::LoadTooLarge}
-        << QList<int>{};
+        << QString() << QList<int>{};
 }
 
 void TestTextCodec::loadAndSaveGoldenFixtures()
@@ -105,6 +113,7 @@ void TestTextCodec::loadAndSaveGoldenFixtures()
     QFETCH(QString, name);
     QFETCH(QString, paneText);
     QFETCH(QList<int>, loadMessages);
+    QFETCH(QString, lost);
     QFETCH(QList<int>, saveMessages);
 
     TextCodec codec;
@@ -116,7 +125,10 @@ void TestTextCodec::loadAndSaveGoldenFixtures()
     QCOMPARE(pane.text(), paneText);
     QCOMPARE(modified, 1);
     QCOMPARE(pane.changeCount(), 0);
-    QCOMPARE(prompts.shown, messageTexts(loadMessages));
+    QStringList told = messageTexts(loadMessages);
+    if (!lost.isEmpty())
+        told << resString(Str::LoadLossIntro) + u'\n' + lost + u'\n' + resString(Str::LoadLossNote);
+    QCOMPARE(prompts.shown, told);
 
     prompts.shown.clear();
     prompts.answers = {Answer::Ok};

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void reopenAsksTheSaveQuestionFirst();
     void chosenSaveEncodingIsWritten_data();
     void chosenSaveEncodingIsWritten();
+    void lossAtLoadIsToldAndTheFirstSaveAsks();
 
 private:
     CMainFrame* frame() { return fx->frame(); }
@@ -367,9 +368,14 @@ void TestEncodingShell::reopenAsksTheSaveQuestionFirst()
     QVERIFY(edited != prose());
 
     QString question;
+    QString told;
     answerNext<QMessageBox>(QMessageBox::StandardButton(answer), &question);
+    // Read as Shift_JIS, the EUC-JP bytes the code page lacks are told.
+    if (reopened)
+        answerNext<QMessageBox>(QMessageBox::Ok, &told);
     frame()->actionSet()->action(Cmd::ReopenEncodingFirst)->trigger();
     QCOMPARE(question, QStringLiteral("euc.txt への変更を保存しますか？"));
+    QCOMPARE(told.contains(QStringLiteral("Shift_JIS として読めないバイト列")), reopened);
     QCOMPARE(paneText("EncodingPane"), reopened ? QStringLiteral("Shift_JIS") : QStringLiteral("EUC-JP"));
     QCOMPARE(pane().text() == edited, !reopened);
     QCOMPARE(readBytes(docs("euc.txt")), encodingFixture("prose_eucjp.txt"));
@@ -425,6 +431,47 @@ void TestEncodingShell::chosenSaveEncodingIsWritten()
     QCOMPARE(readBytes(docs("doc.txt")), encodingFixture(expectedFile));
     QCOMPARE(view()->modified, 0);
     QCOMPARE(paneText("EncodingPane"), encodingPane);
+}
+
+void TestEncodingShell::lossAtLoadIsToldAndTheFirstSaveAsks()
+{
+    // A zero byte on line 2, and bytes the code page lacks on line 1.
+    const QByteArray bytes("ab\x80\r\ncd\0ef\r\n", 11);
+    writeBytes(docs("lossy.txt"), bytes);
+    QString told;
+    answerNext<QMessageBox>(QMessageBox::Ok, &told);
+    QVERIFY(fx->start({docs("lossy.txt")}));
+    QCOMPARE(told,
+             QStringLiteral(
+                 "このファイルは、一部をそのまま読み込めませんでした。\n"
+                 "2 行 3 文字目にある NUL 文字 (0x00) から後ろは読み込んでいません。\n"
+                 "Shift_JIS として読めないバイト列 1 か所を「?」に置き換えました（最初は 1 行 3 文字目）。\n"
+                 "このまま上書き保存すると、読み込めなかった部分はファイルから失われます。"));
+    QCOMPARE(pane().text(), QStringLiteral("ab?\r\ncd"));
+    QCOMPARE(frame()->windowTitle(), QStringLiteral("lossy.txt - クモリアル"));
+
+    // Cancel writes nothing and keeps the document changed; the next save asks again.
+    const QString question = QStringLiteral("「lossy.txt」は一部を読み込めなかったファイルです。\n"
+                                            "上書き保存すると、読み込めなかった部分は失われます。\n"
+                                            "保存してよろしいですか？");
+    QString asked;
+    answerNext<QMessageBox>(QMessageBox::Cancel, &asked);
+    QVERIFY(dispatch(Cmd::FileSave));
+    QCOMPARE(asked, question);
+    QCOMPARE(readBytes(docs("lossy.txt")), bytes);
+    QCOMPARE(view()->modified, 1);
+
+    asked.clear();
+    answerNext<QMessageBox>(QMessageBox::Ok, &asked);
+    QVERIFY(dispatch(Cmd::FileSave));
+    QCOMPARE(asked, question);
+    QCOMPARE(readBytes(docs("lossy.txt")), QByteArray("ab?\r\ncd"));
+    QCOMPARE(view()->modified, 0);
+
+    // Once allowed, saves go on without a question: a box would find no answer.
+    QTest::keyClicks(view()->paneWidget(), QStringLiteral("x"));
+    QVERIFY(dispatch(Cmd::FileSave));
+    QCOMPARE(readBytes(docs("lossy.txt")), QByteArray("xab?\r\ncd"));
 }
 
 QTEST_MAIN(TestEncodingShell)

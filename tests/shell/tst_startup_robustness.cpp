@@ -181,13 +181,18 @@ void TestStartupRobustness::startsWithAnyDocumentArgument()
     }
 
     QString message;
-    if (kind == u"sparse")
+    QString lost;
+    if (kind == u"sparse") {
         TestSupport::answerNext<QMessageBox>(QMessageBox::Ok, &message);
+        TestSupport::answerNext<QMessageBox>(QMessageBox::Ok, &lost);
+    }
     const long memoryBefore = peakMemoryKb();
     start(arguments);
     QVERIFY(peakMemoryKb() - memoryBefore < 200 * 1024); // nowhere near the file's gigabyte
-    if (kind == u"sparse")
+    if (kind == u"sparse") {
         QCOMPARE(message, resString(Str::LoadTooLarge));
+        QVERIFY2(lost.contains(QStringLiteral("1 行 101 文字目にある NUL 文字 (0x00)")), qPrintable(lost));
+    }
     QCOMPARE(view()->paneWidget()->pane().text(), text);
     QCOMPARE(view()->files().filePath, opened ? opensAs : QString());
     exit();

@@ -110,14 +110,14 @@ QByteArray fromUnicode(QStringView text)
     return out;
 }
 
-QString toUnicode(QByteArrayView bytes)
+QString toUnicode(QByteArrayView bytes, Replacements* replaced)
 {
     if (bytes.isEmpty())
         return {};
     UConverter* c = converter();
     ucnv_resetToUnicode(c);
     // Never more UTF-16 units than bytes: a byte decodes to at most one unit here.
-    QString out = IcuConverters::toUnicode(c, bytes, bytes.size());
+    QString out = IcuConverters::toUnicode(c, bytes, bytes.size(), replaced);
     if (std::any_of(out.cbegin(), out.cend(), isSwappedControl))
         for (QChar& ch : out)
             ch = QChar(fromIcuControl(ch.unicode()));

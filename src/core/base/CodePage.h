@@ -13,8 +13,17 @@
 // character that unmappable text encodes to, so decoding, encoding and decoding again
 // gives the text of the first decoding. Decoding never fails.
 namespace CodePage {
+// The byte sequences a decoding could not read, each replaced by one character: how many,
+// and where the first and the last replacement stand in the decoded text.
+struct Replacements {
+    int count = 0;
+    qsizetype first = -1;
+    qsizetype last = -1;
+};
+
 QByteArray fromUnicode(QStringView text);
-QString toUnicode(QByteArrayView bytes);
+// `replaced`, when given, counts what the decoding replaced.
+QString toUnicode(QByteArrayView bytes, Replacements* replaced = nullptr);
 
 // Appends the conversion to `out` without intermediate copies.
 void appendFromUnicode(QStringView text, QByteArray& out);

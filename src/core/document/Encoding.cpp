@@ -306,6 +306,8 @@ QString DocumentEncoding::toString() const
     QString text = QString::fromUtf16(kindNames[size_t(kind)].second);
     if (kind == Kind::Utf8 && bom)
         text += QStringLiteral(";BOM");
+    if (isUtf16() && bomless)
+        text += QStringLiteral(";NOBOM");
     text += u';' + lineBreakName();
     return text;
 }
@@ -325,6 +327,8 @@ std::optional<DocumentEncoding> DocumentEncoding::fromString(QStringView text)
     for (qsizetype i = 1; i < parts.size(); ++i) {
         if (parts[i].compare(u"BOM", Qt::CaseInsensitive) == 0)
             e.bom = e.kind == Kind::Utf8;
+        else if (parts[i].compare(u"NOBOM", Qt::CaseInsensitive) == 0)
+            e.bomless = e.isUtf16();
         else if (parts[i].compare(u"LF", Qt::CaseInsensitive) == 0)
             e.lineBreak = LineBreak::Lf;
         else if (parts[i].compare(u"CRLF", Qt::CaseInsensitive) != 0)
@@ -347,9 +351,18 @@ DocumentEncoding detect(QByteArrayView bytes, bool truncated)
         e.kind = Kind::Utf16Be;
         return e;
     }
-    if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; }))
+    // Zero bytes are no ASCII text: they are UTF-16's before anything else may take them,
+    // unless the other bytes make well-formed UTF-8 (UTF-16 of Japanese text hardly does).
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return uchar(b) < 0x80; });
+    const bool utf8 = !ascii && wellFormedUtf8(bytes, truncated);
+    if (const std::optional<Kind> utf16 = utf16WithoutBom(bytes, truncated); utf16 && !utf8) {
+        e.kind = *utf16;
+        e.bomless = true;
         return e;
-    if (wellFormedUtf8(bytes, truncated)) {
+    }
+    if (ascii)
+        return e;
+    if (utf8) {
         e.kind = Kind::Utf8;
         return e;
     }
@@ -362,28 +375,96 @@ DocumentEncoding detect(QByteArrayView bytes, bool truncated)
     return e;
 }
 
+std::optional<Kind> utf16WithoutBom(QByteArrayView bytes, bool truncated)
+{
+    qsizetype size = bytes.size();
+    if (size % 2 != 0) {
+        if (!truncated)
+            return std::nullopt;
+        --size;
+    }
+    const uchar* data = reinterpret_cast<const uchar*>(bytes.data());
+    qsizetype evenZeros = 0, oddZeros = 0;
+    for (qsizetype i = 0; i < size; i += 2) {
+        evenZeros += data[i] == 0;
+        oddZeros += data[i + 1] == 0;
+    }
+    // One zero in a longer file is as likely a stray zero byte as a line's end.
+    if (evenZeros + oddZeros < (size == 2 ? 1 : 2))
+        return std::nullopt;
+    // ASCII and line breaks put their zero into the high byte, kana their 0x30; a few
+    // characters (U+3000, 一 U+4E00) put a zero into the low byte. So Japanese text read in
+    // its own byte order is full of ASCII, kana and punctuation, and read the other way
+    // round it has next to none; neither has a code page's text.
+    const auto plausible = [](char16_t u) {
+        return (u >= 0x20 && u < 0x7F) || u == u'\t' || u == u'\n' || u == u'\r' ||
+               (u >= 0xA0 && u <= 0xFF) || (u >= 0x3000 && u <= 0x30FF) || (u >= 0xFF01 && u <= 0xFF9F);
+    };
+    qsizetype le = 0, be = 0;
+    for (qsizetype i = 0; i < size; i += 2) {
+        le += plausible(char16_t(data[i] | data[i + 1] << 8));
+        be += plausible(char16_t(data[i] << 8 | data[i + 1]));
+    }
+    if (le == be || std::max(le, be) * 4 < size / 2)
+        return std::nullopt;
+    const Kind kind = le > be ? Kind::Utf16Le : Kind::Utf16Be;
+    // Text has its surrogates in pairs.
+    bool expectLow = false;
+    for (qsizetype i = 0; i < size; i += 2) {
+        const char16_t unit = kind == Kind::Utf16Le ? char16_t(data[i] | data[i + 1] << 8)
+                                                    : char16_t(data[i] << 8 | data[i + 1]);
+        if (QChar::isLowSurrogate(unit) != expectLow)
+            return std::nullopt;
+        expectLow = QChar::isHighSurrogate(unit);
+    }
+    if (expectLow && !truncated)
+        return std::nullopt;
+    return kind;
+}
+
 QByteArrayView bomBytes(const DocumentEncoding& encoding)
 {
     switch (encoding.kind) {
     case Kind::Utf8:
         return encoding.bom ? QByteArrayView("\xEF\xBB\xBF") : QByteArrayView();
     case Kind::Utf16Le:
-        return QByteArrayView("\xFF\xFE");
+        return encoding.bomless ? QByteArrayView() : QByteArrayView("\xFF\xFE");
     case Kind::Utf16Be:
-        return QByteArrayView("\xFE\xFF");
+        return encoding.bomless ? QByteArrayView() : QByteArrayView("\xFE\xFF");
     default:
         return {};
     }
 }
 
-QString decode(QByteArrayView bytes, Kind kind)
+QString decode(QByteArrayView bytes, Kind kind, CodePage::Replacements* replaced)
 {
     if (bytes.isEmpty())
         return {};
     UConverter* c = converter(kind);
     ucnv_resetToUnicode(c);
     // A byte gives at most one UTF-16 unit, except a 4-byte UTF-8 sequence, which gives two.
-    return IcuConverters::toUnicode(c, bytes, bytes.size() + 1);
+    return IcuConverters::toUnicode(c, bytes, bytes.size() + 1, replaced);
+}
+
+QChar replacementCharacter(Kind kind)
+{
+    return isJapaneseCodePage(kind) ? QChar(u'?') : QChar(QChar::ReplacementCharacter);
+}
+
+TextPlace placeAt(QStringView text, qsizetype position)
+{
+    TextPlace place{1, 1};
+    position = std::min(position, text.size());
+    for (qsizetype i = 0; i < position; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n') {
+            ++place.line;
+            place.column = 1;
+        } else if (c != u'\r' && !c.isLowSurrogate()) {
+            ++place.column;
+        }
+    }
+    return place;
 }
 
 DocumentEncoding::LineBreak lineBreakOf(QStringView text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/CodePage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -14,21 +16,24 @@ struct DocumentEncoding {
     enum class LineBreak { CrLf, Lf };
 
     Kind kind = Kind::ShiftJis;
-    // Only UTF-8 chooses; UTF-16 files always carry one, the others never do.
+    // Only UTF-8 chooses; UTF-16 files carry one unless `bomless`, the others never do.
     bool bom = false;
     LineBreak lineBreak = LineBreak::CrLf;
+    // A UTF-16 file that came without a byte-order mark is written back without one.
+    bool bomless = false;
 
     static DocumentEncoding shiftJis() { return {}; }
     static DocumentEncoding utf8(bool withBom = false) { return {Kind::Utf8, withBom, LineBreak::CrLf}; }
 
-    bool hasBom() const { return bom || kind == Kind::Utf16Le || kind == Kind::Utf16Be; }
-    bool isUtf() const { return kind == Kind::Utf8 || kind == Kind::Utf16Le || kind == Kind::Utf16Be; }
+    bool isUtf16() const { return kind == Kind::Utf16Le || kind == Kind::Utf16Be; }
+    bool hasBom() const { return bom || (isUtf16() && !bomless); }
+    bool isUtf() const { return kind == Kind::Utf8 || isUtf16(); }
     // The name the status bar shows: "Shift_JIS", "UTF-8", "UTF-8 (BOM)", "EUC-JP", "UTF-16".
     QString displayName() const;
     // "CRLF" or "LF".
     QString lineBreakName() const;
 
-    // A stable text form such as "UTF-8;BOM;LF" or "Shift_JIS;CRLF".
+    // A stable text form such as "UTF-8;BOM;LF", "UTF-16LE;NOBOM;CRLF" or "Shift_JIS;CRLF".
     QString toString() const;
     static std::optional<DocumentEncoding> fromString(QStringView text);
 
@@ -39,20 +44,41 @@ namespace Encodings {
 // The detector's confidence (0-100) from which its answer is taken.
 inline constexpr int ConfidentDetection = 50;
 
-// The encoding of a file's first bytes: a byte-order mark decides; pure ASCII is Shift_JIS;
-// valid UTF-8 is UTF-8; otherwise the charset detector's answer between Shift_JIS and
-// EUC-JP when it is confident, else the one of the two that decodes without error,
-// Shift_JIS first. `truncated` says the bytes stop inside the file, so that a character
-// cut at their end does not count as an error. The line breaks are left as CR LF; the
-// loader sets them from the decoded text.
+// The encoding of a file's first bytes: a byte-order mark decides; UTF-16 without a mark
+// (see utf16WithoutBom) unless the bytes are well-formed UTF-8 beyond ASCII; ASCII is
+// Shift_JIS; valid UTF-8 is UTF-8; otherwise the charset detector's answer between
+// Shift_JIS and EUC-JP when it is confident, else the one of the two that decodes without
+// error, Shift_JIS first. `truncated` says the bytes stop inside the file, so that a
+// character cut at their end does not count as an error. The line breaks are left as
+// CR LF; the loader sets them from the decoded text.
 DocumentEncoding detect(QByteArrayView bytes, bool truncated = false);
+
+// UTF-16 without a byte-order mark: zero bytes (at least two, or a file of one unit), and
+// the byte order in which the text is ASCII, kana and punctuation, at least a quarter of
+// it and more than in the other order, with its surrogates in pairs. Zeros that fall on
+// odd positions (ASCII in LE) or on even ones (in BE) thus decide. Nothing when the bytes
+// are not such text.
+std::optional<DocumentEncoding::Kind> utf16WithoutBom(QByteArrayView bytes, bool truncated = false);
 
 // The byte-order mark of `encoding` ("" when it has none).
 QByteArrayView bomBytes(const DocumentEncoding& encoding);
 
 // Text from bytes without their byte-order mark. Ill-formed sequences become "?" for the
-// Japanese code pages and U+FFFD for UTF-8 and UTF-16; decoding never fails.
-QString decode(QByteArrayView bytes, DocumentEncoding::Kind kind);
+// Japanese code pages and U+FFFD for UTF-8 and UTF-16; decoding never fails. `replaced`,
+// when given, counts them.
+QString decode(QByteArrayView bytes, DocumentEncoding::Kind kind, CodePage::Replacements* replaced = nullptr);
+// The character an ill-formed sequence becomes in `kind`.
+QChar replacementCharacter(DocumentEncoding::Kind kind);
+
+// A place in a text: 1-based line and column, the column in characters (a surrogate pair
+// is one, a CR none). Line 0 is no place.
+struct TextPlace {
+    int line = 0;
+    int column = 0;
+    bool isSet() const { return line > 0; }
+    friend bool operator==(const TextPlace&, const TextPlace&) = default;
+};
+TextPlace placeAt(QStringView text, qsizetype position);
 
 // LF when the text holds a bare LF and no CR LF, else CR LF.
 DocumentEncoding::LineBreak lineBreakOf(QStringView text);

@@ -95,6 +95,7 @@ void FileCommands::NewDocument()
 {
     if (!QuerySaveChanges())
         return;
+    codec.forgetLoadLosses();
     ApplyTemplate();
     encoding = newDocumentEncoding;
     filePath.clear();
@@ -174,9 +175,11 @@ void FileCommands::ReopenWithEncoding(DocumentEncoding::Kind kind)
 void FileCommands::SetSaveEncoding(const DocumentEncoding& chosen)
 {
     DocumentEncoding next = chosen;
-    // UTF-16 keeps the byte order the file had.
-    if (next.kind == DocumentEncoding::Kind::Utf16Le && encoding.kind == DocumentEncoding::Kind::Utf16Be)
-        next.kind = DocumentEncoding::Kind::Utf16Be;
+    // UTF-16 keeps the byte order the file had, and its lack of a byte-order mark.
+    if (next.isUtf16() && encoding.isUtf16()) {
+        next.kind = encoding.kind;
+        next.bomless = encoding.bomless;
+    }
     // Only the code page has one fixed form of line break; the others keep the file's.
     next.lineBreak = next.kind == DocumentEncoding::Kind::ShiftJis ? DocumentEncoding::LineBreak::CrLf
                                                                    : encoding.lineBreak;

@@ -175,9 +175,10 @@ TextCodec::Decoded decodeShiftJis(QByteArrayView raw, qsizetype limit)
     };
     bool pendingCr = false;
     bool full = false;
-    for (const char b : raw) {
-        if (full)
-            break;
+    // Where an end mark stopped the reading.
+    qsizetype endMark = -1;
+    for (qsizetype i = 0; i < raw.size() && !full; ++i) {
+        const char b = raw[i];
         if (pendingCr) {
             pendingCr = false;
             if (b == '\n') {
@@ -189,8 +190,10 @@ TextCodec::Decoded decodeShiftJis(QByteArrayView raw, qsizetype limit)
                 break;
             }
         }
-        if (b == 0x1A)
+        if (b == 0x1A) {
+            endMark = i;
             break;
+        }
         if (b == '\r')
             pendingCr = true;
         else
@@ -203,38 +206,62 @@ TextCodec::Decoded decodeShiftJis(QByteArrayView raw, qsizetype limit)
     const void* zero = std::memchr(fileBuffer.data(), 0, size_t(count) + 1);
     const qsizetype textLength = static_cast<const char*>(zero) - fileBuffer.data();
     // Ill-formed bytes decode to "?" (see CodePage); decoding never fails.
-    return {CodePage::toUnicode(QByteArrayView(fileBuffer.data(), textLength)), DocumentEncoding::shiftJis(),
-            full};
+    CodePage::Replacements replaced;
+    TextCodec::Decoded decoded{CodePage::toUnicode(QByteArrayView(fileBuffer.data(), textLength), &replaced),
+                               DocumentEncoding::shiftJis(),
+                               full,
+                               {}};
+    // A character cut by the limit reads as "?" too: message 106 has told of that cut.
+    if (full && textLength == count && isLeadByte(uchar(buffer[count - 1])) &&
+        replaced.last == decoded.text.size() - 1)
+        --replaced.count;
+    TextCodec::LoadLosses& losses = decoded.losses;
+    if (textLength < count)
+        losses.zeroByte = Encodings::placeAt(decoded.text, decoded.text.size());
+    // Old editors end a file with one end mark; anything more after it is lost.
+    else if (endMark >= 0 && endMark + 1 < raw.size())
+        losses.endMark = Encodings::placeAt(decoded.text, decoded.text.size());
+    if (replaced.count > 0) {
+        losses.invalid = Encodings::placeAt(decoded.text, replaced.first);
+        losses.invalidCount = replaced.count;
+    }
+    return decoded;
 }
 
 TextCodec::Decoded decodeUnicodeOrEucJp(QByteArrayView raw, DocumentEncoding encoding, qsizetype bomLength,
                                         qsizetype limit)
 {
-    using Kind = DocumentEncoding::Kind;
     QByteArrayView data = raw.sliced(bomLength);
-    // Ctrl+Z ends the data as in a Shift_JIS file: the byte, or in UTF-16 the code unit.
-    if (encoding.kind == Kind::Utf16Le || encoding.kind == Kind::Utf16Be) {
-        const bool le = encoding.kind == Kind::Utf16Le;
-        for (qsizetype i = 0; i + 1 < data.size(); i += 2)
-            if (data[i + (le ? 0 : 1)] == 0x1A && data[i + (le ? 1 : 0)] == 0) {
-                data.truncate(i);
-                break;
-            }
-    } else if (const qsizetype end = data.indexOf('\x1A'); end >= 0) {
-        data.truncate(end);
-    }
+    // Ctrl+Z is a character like any other here; only the code page's files end at it.
     // Unlike the code page's count this one says "cut" only when something is cut.
     bool cut = false;
     if (bomLength + data.size() > limit) {
         data.truncate(Encodings::wholeCharacterPrefix(data, encoding.kind, limit - bomLength));
         cut = true;
     }
-    QString text = Encodings::decode(data, encoding.kind);
-    // A zero character ends the text, as a zero byte does in the code page.
-    if (const qsizetype zero = text.indexOf(QChar(0)); zero >= 0)
-        text.truncate(zero);
+    // A zero character ends the text, as a zero byte does in the code page. No other
+    // character holds a zero byte in UTF-8 or EUC-JP, nor a zero unit in UTF-16.
+    qsizetype zero = -1;
+    if (encoding.isUtf16()) {
+        for (qsizetype i = 0; i + 1 < data.size() && zero < 0; i += 2)
+            if (data[i] == 0 && data[i + 1] == 0)
+                zero = i;
+    } else {
+        zero = data.indexOf('\0');
+    }
+    if (zero >= 0)
+        data.truncate(zero);
+    CodePage::Replacements replaced;
+    QString text = Encodings::decode(data, encoding.kind, &replaced);
+    TextCodec::LoadLosses losses;
+    if (zero >= 0)
+        losses.zeroByte = Encodings::placeAt(text, text.size());
+    if (replaced.count > 0) {
+        losses.invalid = Encodings::placeAt(text, replaced.first);
+        losses.invalidCount = replaced.count;
+    }
     encoding.lineBreak = Encodings::lineBreakOf(text);
-    return {Encodings::toPaneText(text), encoding, cut};
+    return {Encodings::toPaneText(text), encoding, cut, losses};
 }
 } // namespace
 
@@ -251,12 +278,17 @@ TextCodec::Decoded TextCodec::decode(QByteArrayView bytes, std::optional<Documen
         found = Encodings::detect(head, bytes.size() >= ReadSize);
     } else {
         found.kind = *chosen;
-        if (found.kind == Kind::Utf8)
+        if (found.kind == Kind::Utf8) {
             found.bom = head.startsWith("\xEF\xBB\xBF");
-        else if (found.kind == Kind::Utf16Le && head.startsWith("\xFE\xFF"))
-            found.kind = Kind::Utf16Be;
-        else if (found.kind == Kind::Utf16Be && head.startsWith("\xFF\xFE"))
-            found.kind = Kind::Utf16Le;
+        } else if (found.isUtf16()) {
+            // A byte-order mark in the file wins over the order chosen.
+            if (head.startsWith("\xFE\xFF"))
+                found.kind = Kind::Utf16Be;
+            else if (head.startsWith("\xFF\xFE"))
+                found.kind = Kind::Utf16Le;
+            else
+                found.bomless = true;
+        }
     }
     if (found.kind == Kind::ShiftJis)
         return decodeShiftJis(head, limit);
@@ -338,10 +370,36 @@ bool TextCodec::LoadTextFile(EditPane& pane, Prompts& prompts, const QString& pa
     Decoded decoded = decode(raw, chosen);
     if (decoded.cut)
         prompts.messageBox(resString(Str::LoadTooLarge), Prompts::Buttons::Ok);
+    if (decoded.losses.any()) {
+        prompts.messageBox(lossMessage(decoded.losses, decoded.encoding), Prompts::Buttons::Ok);
+        lossyFile = path;
+    } else {
+        lossyFile.clear();
+    }
     pane.setText(decoded.text);
     encoding = decoded.encoding;
     modified = 1;
     return true;
+}
+
+QString TextCodec::lossMessage(const LoadLosses& losses, const DocumentEncoding& encoding)
+{
+    QStringList lines;
+    const auto at = [](int id, Encodings::TextPlace place) {
+        return resString(id).arg(place.line).arg(place.column);
+    };
+    if (losses.zeroByte.isSet())
+        lines << at(Str::LoadLossZeroByte, losses.zeroByte);
+    if (losses.endMark.isSet())
+        lines << at(Str::LoadLossEndMark, losses.endMark);
+    if (losses.invalid.isSet())
+        lines << resString(Str::LoadLossInvalid)
+                     .arg(encoding.displayName())
+                     .arg(losses.invalidCount)
+                     .arg(Encodings::replacementCharacter(encoding.kind))
+                     .arg(losses.invalid.line)
+                     .arg(losses.invalid.column);
+    return resString(Str::LoadLossIntro) + u'\n' + lines.join(u'\n') + u'\n' + resString(Str::LoadLossNote);
 }
 
 TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, const QString& path,
@@ -353,6 +411,10 @@ TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, 
 TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, const QString& path,
                                               int& modified, const DocumentEncoding& encoding)
 {
+    const bool overLossyFile = !lossyFile.isEmpty() && QFileInfo(path) == QFileInfo(lossyFile);
+    if (overLossyFile && prompts.messageBox(resString(Str::SaveOverLoss).arg(QFileInfo(path).fileName()),
+                                            Prompts::Buttons::OkCancel) != Prompts::Answer::Ok)
+        return SaveResult::Cancelled;
     encoded.resize(0);
     encode(pane.text(), encoding, encoded);
     if (encoded.size() > SizeLimit &&
@@ -363,6 +425,9 @@ TextCodec::SaveResult TextCodec::SaveTextFile(EditPane& pane, Prompts& prompts, 
         prompts.messageBox(resString(Str::CannotSave), Prompts::Buttons::Ok);
         return SaveResult::Failed;
     }
+    // What the load lost is gone from the file now; no later save can lose it again.
+    if (overLossyFile)
+        lossyFile.clear();
     modified = 0;
     return SaveResult::Saved;
 }

@@ -75,6 +75,12 @@ inline constexpr int CopiedAllLost = 20065;   // after 109: how many characters 
 inline constexpr int SectionEncoding = 20066; // the settings section of the encodings
 inline constexpr int EncodingPaneTip = 20067;
 inline constexpr int LineBreakPaneTip = 20068;
+inline constexpr int LoadLossIntro = 20070;    // what a load could not keep, then one line each:
+inline constexpr int LoadLossZeroByte = 20071; // %1 line, %2 column
+inline constexpr int LoadLossEndMark = 20072;  // %1 line, %2 column
+inline constexpr int LoadLossInvalid = 20073;  // %1 encoding, %2 count, %3 replacement, %4 line, %5 column
+inline constexpr int LoadLossNote = 20074;
+inline constexpr int SaveOverLoss = 20075; // before the first save over such a file, %1 its name
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
