@@ -176,10 +176,12 @@ exit_without_question() {
     focus_main
     keys alt+f
     keys x
-    local end=$((SECONDS + 10))
+    local end=$((SECONDS + 10)) w
     while kill -0 "$app_pid" 2>/dev/null; do
-        if has_dialog; then
-            fail "$scenario: the exit asked \"$(xdotool getwindowname "$(dialog_window)")\" although the text was saved"
+        # Message boxes have the application's title; a menu closing meanwhile has none.
+        w=$(dialog_window || true)
+        if [[ -n $w && $(xdotool getwindowname "$w" 2>/dev/null) == クモリアル ]]; then
+            fail "$scenario: the exit asked the save question although the text was saved"
         fi
         ((SECONDS < end)) || fail "$scenario: the program did not exit within 10 s"
         sleep 0.1
@@ -287,6 +289,7 @@ wait_for 10 "$scenario: the other program's window did not come up" has_other
 xdotool windowfocus --sync "$(other_window)" || fail "$scenario: could not focus the other window"
 sleep 0.3
 kill "$other_pid"
+wait "$other_pid" 2>/dev/null || true
 other_pid=
 focus_main
 ime_off
@@ -301,9 +304,10 @@ start copy_all "abc"
 keys ctrl+End
 ime_on
 typed kana
-# Copy All has no key: its button on the main toolbar, at first start.
+# Copy All has no key: its button, the twelfth of the main toolbar, in the window as it
+# first comes up.
 xdotool mousemove --window "$main_window" 359 34 click 1
-wait_for 10 "$scenario: no message box after a click on the Copy All button at 359,34 (has the toolbar moved?)" has_dialog
+wait_for 10 "$scenario: no message box after a click at 359,34, where the Copy All button was" has_dialog
 sleep 0.3
 keys Return
 wait_for 10 "$scenario: the Copy All message box did not close" no_dialog
