@@ -194,7 +194,8 @@ void TestInputMethod::aCompositionIsNotText()
     const QString committed = QStringLiteral("abc\r\n");
     QCOMPARE(app->pane().text(), committed);
 
-    // Each command acts on the committed text; the composition stays open through them.
+    // Each command acts on the committed text. With no input method here to commit the
+    // composition when a message box takes the focus, it stays open through them all.
     QString message;
     answerNext<QMessageBox>(QMessageBox::Ok, &message);
     app->frame()->router().dispatch(Cmd::CopyAll);
