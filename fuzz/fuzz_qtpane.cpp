@@ -1,9 +1,10 @@
 // The Qt pane the program ships (offscreen) against the in-memory pane: random texts with
 // lone CRs, CR LF, bare LFs, surrogates and the characters the Qt pane uses internally;
 // selections made both ways, by positions and by Shift+arrow keys; replacements, typed
-// characters, line breaks, input-method commits and undo. After every step the whole
-// text, the length, the selection and its direction must agree, and pane positions must
-// map onto the widget's document and back.
+// characters, line breaks, input-method compositions (committed or cancelled) and undo.
+// After every step the whole text, the length, the selection and its direction must agree,
+// and pane positions must map onto the widget's document and back. Every single event and
+// call reports a change exactly when it changed the text.
 #include "shell/framework/QtEditPane.h"
 #include "support/MemoryPane.h"
 #include "support/OffscreenApp.h"
@@ -88,6 +89,7 @@ struct Model {
 };
 
 std::string trail;
+int notifications = 0;
 
 [[noreturn]] void fail(const char* what, const Model& m)
 {
@@ -117,6 +119,17 @@ void compare(const Model& m, bool withSelection)
         fail("selections differ", m);
 }
 
+// Runs one event or call: it must report a change exactly when the text changed.
+template <typename Act> void reporting(const Model& m, Act act)
+{
+    const QString before = widget->pane().text();
+    notifications = 0;
+    act();
+    if ((notifications > 0) != (widget->pane().text() != before))
+        fail(notifications > 0 ? "a change was reported for an unchanged text" : "a change went unreported",
+             m);
+}
+
 void checkPositions(FuzzedDataProvider& in, const Model& m)
 {
     const QtEditPane& q = widget->pane();
@@ -128,12 +141,22 @@ void checkPositions(FuzzedDataProvider& in, const Model& m)
         fail(("position " + std::to_string(p) + " maps back to " + std::to_string(back)).c_str(), m);
 }
 
-void sendKey(int key, Qt::KeyboardModifiers mods, const QString& text = {})
+void sendKey(const Model& m, int key, Qt::KeyboardModifiers mods, const QString& text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(widget, &press);
+    reporting(m, [&] { QApplication::sendEvent(widget, &press); });
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(widget, &release);
+    reporting(m, [&] { QApplication::sendEvent(widget, &release); });
+}
+
+// As an input method sends it: the composition underlined, the caret at its end.
+void sendComposition(const Model& m, const QString& preedit)
+{
+    QTextCharFormat underline;
+    underline.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    QInputMethodEvent e(preedit, {{QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline},
+                                  {QInputMethodEvent::Cursor, int(preedit.size()), 1, {}}});
+    reporting(m, [&] { QApplication::sendEvent(widget, &e); });
 }
 } // namespace
 
@@ -142,6 +165,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TestSupport::offscreenApplication();
     widget = new PaneWidget;
     widget->resize(300, 200);
+    widget->pane().setChangeHandler([] { ++notifications; });
     return 0;
 }
 
@@ -181,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const QString t = pick(in, 6);
             trail += " replace(" + dump(t) + ")";
             const bool edits = !t.isEmpty() || !m.pane.selection().isEmpty();
-            widget->pane().replaceSelection(t);
+            reporting(m, [&] { widget->pane().replaceSelection(t); });
             m.replace(t);
             m.undoable += edits ? 1 : 0;
             break;
@@ -189,33 +213,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: {
             const QString t = typable(in);
             trail += " type(" + dump(t) + ")";
-            sendKey(Qt::Key_unknown, Qt::NoModifier, t);
+            sendKey(m, Qt::Key_unknown, Qt::NoModifier, t);
             m.replace(t);
             m.undoable = 0;
             break;
         }
         case 4:
             trail += " Return";
-            sendKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            sendKey(m, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             m.replace(QStringLiteral("\r\n"));
             m.undoable = 0;
             break;
         case 5: {
+            // The composition takes the selection away as it begins; then it is committed,
+            // or cancelled with an empty event. Its updates and the empty events after
+            // focus changes are no edits.
             const QString t = typable(in) + typable(in);
-            trail += " commit(" + dump(t) + ")";
-            QInputMethodEvent preedit(t.left(1), {});
-            QApplication::sendEvent(widget, &preedit);
-            QInputMethodEvent commit;
-            commit.setCommitString(t);
-            QApplication::sendEvent(widget, &commit);
-            m.replace(t);
+            const bool cancel = in.ConsumeBool();
+            trail += (cancel ? " compose-cancel(" : " compose-commit(") + dump(t) + ")";
+            QInputMethodEvent empty;
+            reporting(m, [&] { QApplication::sendEvent(widget, &empty); });
+            sendComposition(m, t.left(1));
+            m.replace(QString());
+            sendComposition(m, t);
+            if (cancel) {
+                reporting(m, [&] { QApplication::sendEvent(widget, &empty); });
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(t);
+                reporting(m, [&] { QApplication::sendEvent(widget, &commit); });
+                m.replace(t);
+            }
             m.undoable = 0;
             break;
         }
         case 6: { // Shift+Left or Shift+Right
             const bool right = in.ConsumeBool();
             trail += right ? " Shift+Right" : " Shift+Left";
-            sendKey(right ? Qt::Key_Right : Qt::Key_Left, Qt::ShiftModifier);
+            sendKey(m, right ? Qt::Key_Right : Qt::Key_Left, Qt::ShiftModifier);
             const qsizetype a = m.anchor, c = m.step(m.caret, right);
             m.select(a, c);
             m.anchor = a;
@@ -226,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (m.undoable == 0)
                 continue;
             trail += " undo";
-            widget->undo();
+            reporting(m, [] { widget->undo(); });
             m.pane.undo();
             --m.undoable;
             compare(m, false);

@@ -9,6 +9,9 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils)
+    # The real input method for the end-to-end test: ibus with Mozc, a session bus and the
+    # Japanese keyboard. Not dbus-x11: with it, programs on the display start buses of their own.
+    packages+=(ibus ibus-mozc dbus-daemon x11-xkb-utils)
 fi
 
 missing=()

@@ -68,6 +68,33 @@ qsizetype panePositionOfBlock(const QTextBlock& b)
 
 QtEditPane::QtEditPane(PaneWidget& w) : widget(w) {}
 
+QString QtEditPane::documentCharacters(int from, int to) const
+{
+    QTextCursor c(widget.document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
+bool QtEditPane::takeChange(int position, int removed, int added)
+{
+    // The last position is the document's closing block separator, which never changes.
+    const int size = widget.document()->characterCount() - 1;
+    const qsizetype oldEnd = std::min<qsizetype>(qsizetype(position) + removed, seen.size());
+    const int newEnd = std::min(position + added, size);
+    if (position < 0 || position > oldEnd || position > newEnd) {
+        seen = documentCharacters(0, size);
+        return true;
+    }
+    const QString now = documentCharacters(position, newEnd);
+    if (seen.size() == size && QStringView(seen).sliced(position, oldEnd - position) == now)
+        return false;
+    seen.replace(position, oldEnd - position, now);
+    if (seen.size() != size) // a range Qt reported too short: start again from the whole
+        seen = documentCharacters(0, size);
+    return true;
+}
+
 void QtEditPane::documentChanged()
 {
     cacheValid = false;
@@ -244,9 +271,11 @@ PaneWidget::PaneWidget(QWidget* parent) : QPlainTextEdit(parent), editPane(*this
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
-    connect(document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if (removed || added)
-            editPane.documentChanged();
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!editPane.takeChange(position, removed, added))
+            return;
+        editPane.documentChanged();
+        Q_EMIT contentsEdited(position, removed, added);
     });
     document()->documentLayout()->registerHandler(LoneCrObject, new LoneCrDrawer(*this));
 }

@@ -35,10 +35,17 @@ public:
 
 private:
     friend class PaneWidget;
+    // Whether a change the document reports altered its characters. The input method's
+    // composition is laid out over the text without being part of it, yet the document
+    // reports every update of it, and every empty input-method event, as a change.
+    bool takeChange(int position, int removed, int added);
+    QString documentCharacters(int from, int to) const;
     void documentChanged();
     void insertPaneText(QTextCursor& cursor, QStringView text);
 
     PaneWidget& widget;
+    // The document's characters as the last change left them.
+    QString seen;
     mutable QString cache;
     mutable bool cacheValid = false;
     bool settingText = false;
@@ -62,6 +69,9 @@ public:
 
 Q_SIGNALS:
     void filesDropped(const QStringList& paths);
+    // The text changed (document positions, as QTextDocument::contentsChange gives them).
+    // Unlike that signal, never for a change that leaves every character as it was.
+    void contentsEdited(int position, int removed, int added);
 
 protected:
     bool event(QEvent* e) override;

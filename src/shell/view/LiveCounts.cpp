@@ -41,7 +41,7 @@ LiveCounts::LiveCounts(PaneWidget& w, const FormatTable& t, CountsPane& l) : pan
     timer.setSingleShot(true);
     timer.setInterval(Delay);
     connect(&timer, &QTimer::timeout, this, &LiveCounts::update);
-    connect(pane.document(), &QTextDocument::contentsChange, this, &LiveCounts::contentsChanged);
+    connect(&pane, &PaneWidget::contentsEdited, this, &LiveCounts::contentsChanged);
     connect(&pane, &QPlainTextEdit::cursorPositionChanged, this, &LiveCounts::selectionMoved);
     connect(&pane, &QPlainTextEdit::selectionChanged, this, &LiveCounts::selectionMoved);
     update();

@@ -195,8 +195,8 @@ PreviewDock::PreviewDock(PaneWidget& w, Prompts& prompts, QWidget* parent)
     timer.setSingleShot(true);
     timer.setInterval(Delay);
     connect(&timer, &QTimer::timeout, this, &PreviewDock::refreshInBackground);
-    connect(pane.document(), &QTextDocument::contentsChange, this, [this](int, int removed, int added) {
-        if ((removed || added) && isVisible())
+    connect(&pane, &PaneWidget::contentsEdited, this, [this] {
+        if (isVisible())
             timer.start();
     });
     connect(page, &QTextBrowser::anchorClicked, this, [this, &prompts](const QUrl& href) {
