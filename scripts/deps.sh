@@ -8,7 +8,8 @@ packages=(
     libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils)
+    packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils
+               lintian appstream desktop-file-utils man-db)
 fi
 
 missing=()
