@@ -35,6 +35,7 @@ sum_second=$(sha256sum "$second" | cut -d' ' -f1)
 echo "first build:  $sum_first  $(basename "$first")"
 echo "second build: $sum_second  $(basename "$second")"
 if [[ $sum_first != "$sum_second" ]]; then
+    cmp "$first" "$second" >&2 || true
     diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") >&2 || true
     fail "two builds of the same tree give different packages"
 fi
@@ -59,6 +60,17 @@ root=$work/root
 dpkg-deb -x "$first" "$root"
 metainfo=$root/usr/share/metainfo/org.kumorial.kumorial.metainfo.xml
 desktop=$root/usr/share/applications/org.kumorial.kumorial.desktop
+# Every place that names the version names the package's.
+version=$(dpkg-deb -f "$first" Version)
+changelog_version=$(zcat "$root/usr/share/doc/kumorial/changelog.gz" | sed -n '1s/^kumorial (\([^)]*\)).*/\1/p')
+release_version=$(grep -m1 -o '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+for page in man1 ja/man1; do
+    page_version=$(zcat "$root/usr/share/man/$page/kumorial.1.gz" | sed -n 's/^\.TH .*"Kumorial \([^"]*\)".*/\1/p')
+    [[ $page_version == "$version" ]] || fail "the $page page is of version '$page_version', the package $version"
+done
+[[ $changelog_version == "$version" ]] || fail "the changelog's newest entry is '$changelog_version', the package $version"
+[[ $release_version == "$version" ]] || fail "the metainfo file's newest release is '$release_version', the package $version"
+echo "version $version in the changelog, the metainfo file and the manual pages"
 echo "== appstreamcli"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo file"
 # The tree as installed: the launchable names a menu entry that is really there.
