@@ -94,4 +94,9 @@ for page in man1/kumorial.1.gz ja/man1/kumorial.1.gz; do
     [[ -s $work/man.err ]] && { cat "$work/man.err" >&2; fail "man warns about $page"; }
     echo "$page renders without warnings"
 done
+# The English page is also what a terminal without UTF-8 shows.
+LC_ALL=C MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/kumorial.1.gz" 2>"$work/man.err" >/dev/null ||
+    fail "man cannot render the English page in the C locale"
+[[ -s $work/man.err ]] && { cat "$work/man.err" >&2; fail "man warns about the English page in the C locale"; }
+echo "man1/kumorial.1.gz renders in ASCII without warnings"
 echo "package checked: $(basename "$first")"
