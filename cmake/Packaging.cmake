@@ -30,14 +30,7 @@ set(CPACK_STRIP_FILES ON)
 # set it, it is the date of the newest changelog entry, as for any Debian package.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-file(STRINGS ${PROJECT_SOURCE_DIR}/dist/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
-string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${trailer}")
-execute_process(COMMAND date -u -d "${changelog_date}" +%s
-                OUTPUT_VARIABLE CPACK_KUMORIAL_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE date_result)
-if(NOT date_result EQUAL 0 OR NOT CPACK_KUMORIAL_CHANGELOG_EPOCH MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "dist/changelog: no date in the newest entry's trailer line: '${trailer}'")
-endif()
+set(CPACK_KUMORIAL_CHANGELOG_EPOCH ${KUMORIAL_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackagingDate.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagingModes.cmake)
 include(CPack)
