@@ -1,14 +1,21 @@
 # `cpack -G DEB` (or `cmake --workflow --preset package`) turns the install target into a
-# Debian package: the program, its icon, the menu entry and the README.
+# Debian package: the program, its icon, the menu entry, the manual pages, the AppStream
+# metadata, the README and Debian's copyright and changelog files.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kumorial)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Kumorial developers <kumorial@localhost>")
+set(CPACK_PACKAGE_VENDOR "Kumorial developers")
+set(CPACK_PACKAGE_CONTACT "Kumorial developers <developers@kumorial.org>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kumorial.org/)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for writing blog entries in Japanese")
+# Debian shows these lines as they are: each stays within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A small single-window editor for Shift_JIS blog entries: markup wrapped around selections,
-registered phrases on Ctrl+0 to Ctrl+9, a symbol picker and one command that copies the
-finished entry for the blog's web form.")
+    "A small single-window editor for blog entries in Japanese: markup wrapped
+around selections, registered phrases on Ctrl+0 to Ctrl+9, a symbol picker
+and one command that copies the finished entry for the blog's web form.
+Documents are Shift_JIS text with CR LF line breaks, or UTF-8, EUC-JP or
+UTF-16; the menus and messages are in Japanese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
@@ -17,4 +24,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libqt6svg6")
 set(CPACK_STRIP_FILES ON)
+
+# Reproducible packages: the same permissions whatever the packager's umask, and every
+# time stamp in the package taken from SOURCE_DATE_EPOCH. When the environment does not
+# set it, it is the date of the newest changelog entry, as for any Debian package.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_KUMORIAL_CHANGELOG_EPOCH ${KUMORIAL_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackagingDate.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackagingModes.cmake)
 include(CPack)

@@ -8,7 +8,8 @@ packages=(
     libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils)
+    packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils
+               lintian appstream desktop-file-utils man-db)
     # The real input method for the end-to-end test: ibus with Mozc, a session bus and the
     # Japanese keyboard. Not dbus-x11: with it, programs on the display start buses of their own.
     packages+=(ibus ibus-mozc dbus-daemon x11-xkb-utils)

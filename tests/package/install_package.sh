@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, installs it with dpkg into an empty
-# root of its own and checks that the program, its icon, the menu entry and the README
-# are where the desktop looks for them.
+# root of its own and checks that the program, its icon, the menu entry, the manual
+# pages, the AppStream metadata, the README and the copyright and changelog files are
+# where the desktop, man and the packaging tools look for them.
 #   install_package.sh BUILD_DIR [CPACK]
 set -euo pipefail
 build=$1
@@ -29,16 +30,31 @@ dpkg --root="$root" --force-not-root --force-depends --log=/dev/null -i "$deb" >
     { cat "$work/dpkg.log" >&2; fail "dpkg could not install the package"; }
 
 listed=$(dpkg --root="$root" -L kumorial)
+desktop=/usr/share/applications/org.kumorial.kumorial.desktop
 for f in /usr/bin/kumorial \
-         /usr/share/applications/kumorial.desktop \
+         $desktop \
          /usr/share/icons/hicolor/scalable/apps/kumorial.svg \
-         /usr/share/doc/kumorial/README.md; do
+         /usr/share/metainfo/org.kumorial.kumorial.metainfo.xml \
+         /usr/share/man/man1/kumorial.1.gz \
+         /usr/share/man/ja/man1/kumorial.1.gz \
+         /usr/share/doc/kumorial/README.md \
+         /usr/share/doc/kumorial/copyright \
+         /usr/share/doc/kumorial/changelog.gz; do
     grep -qx "$f" <<<"$listed" || fail "the package does not list $f"
     [[ -s $root$f ]] || fail "$f is not installed (or empty) in the root"
 done
 [[ -x $root/usr/bin/kumorial ]] || fail "/usr/bin/kumorial is not executable"
-grep -qx 'Exec=kumorial %f' "$root/usr/share/applications/kumorial.desktop" ||
+grep -qx 'Exec=kumorial %f' "$root$desktop" ||
     fail "the menu entry does not start kumorial"
 cmp -s "$root/usr/share/doc/kumorial/README.md" "$(dirname "$0")/../../README.md" ||
     fail "the installed README differs from the repository's"
+# The copyright file carries the licence's own words.
+sed -n '/^Permission is hereby granted/,$p' "$(dirname "$0")/../../LICENSE" >"$work/licence"
+awk '/^License: Expat$/ { body = ""; inside = 1; next }
+     inside && /^ / { body = body $0 "\n"; next }
+     { inside = 0 }
+     END { printf "%s", body }' "$root/usr/share/doc/kumorial/copyright" |
+    sed 's/^ //; s/^\.$//' >"$work/copyright-licence"
+cmp -s "$work/licence" "$work/copyright-licence" ||
+    fail "the copyright file's licence text differs from LICENSE"
 echo "package installs: $(basename "$deb")"

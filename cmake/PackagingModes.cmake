@@ -1,0 +1,38 @@
+# Run by cpack on each package it made: the members of a .deb (an ar archive) carry the
+# mode 100644, as dpkg-deb writes them, instead of whatever the packager's umask left on
+# cpack's temporary files.
+find_program(DD dd REQUIRED)
+foreach(deb IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT deb MATCHES "[.]deb$")
+        continue()
+    endif()
+    file(SIZE "${deb}" size)
+    file(READ "${deb}" magic LIMIT 8)
+    if(NOT magic STREQUAL "!<arch>\n")
+        message(FATAL_ERROR "${deb} is not an ar archive")
+    endif()
+    set(mode_file "${deb}.mode")
+    file(WRITE "${mode_file}" "100644  ")
+    # Each member: a header of 60 characters (the mode at 40, 8 wide; the size at 48,
+    # 10 wide), then its data, padded to an even length.
+    set(offset 8)
+    while(offset LESS size)
+        file(READ "${deb}" header OFFSET ${offset} LIMIT 60)
+        string(SUBSTRING "${header}" 40 8 mode)
+        string(SUBSTRING "${header}" 48 10 member_size)
+        string(STRIP "${member_size}" member_size)
+        if(NOT member_size MATCHES "^[0-9]+$")
+            message(FATAL_ERROR "${deb}: no member header at ${offset}")
+        endif()
+        if(NOT mode STREQUAL "100644  ")
+            math(EXPR at "${offset} + 40")
+            execute_process(COMMAND ${DD} of=${deb} bs=1 seek=${at} conv=notrunc status=none
+                            INPUT_FILE "${mode_file}" RESULT_VARIABLE result)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "${deb}: cannot set the mode of a member")
+            endif()
+        endif()
+        math(EXPR offset "${offset} + 60 + ${member_size} + ${member_size} % 2")
+    endwhile()
+    file(REMOVE "${mode_file}")
+endforeach()
