@@ -12,6 +12,7 @@ set(layers
     core/document
     core/view
     core/frame
+    core/publish
     shell/framework
     shell/dialogs
     shell/view

@@ -72,6 +72,24 @@ inline constexpr int CopiedAllLost = 20065;   // after 109: how many characters 
 inline constexpr int SectionEncoding = 20066; // the settings section of the encodings
 inline constexpr int EncodingPaneTip = 20067;
 inline constexpr int LineBreakPaneTip = 20068;
+inline constexpr int PublishWrongPassword = 20300;
+inline constexpr int PublishLoginRefused = 20301;
+inline constexpr int PublishApiOff = 20302;
+inline constexpr int PublishHostNotFound = 20303;
+inline constexpr int PublishServerDown = 20304;
+inline constexpr int PublishPostNotFound = 20305;
+inline constexpr int PublishNoCategory = 20306; // %1 the category's name
+inline constexpr int PublishCertificate = 20307;
+inline constexpr int PublishTimeout = 20308;
+inline constexpr int PublishTooLarge = 20309;
+inline constexpr int PublishRedirect = 20310;
+inline constexpr int PublishPlainHttp = 20311;
+inline constexpr int PublishServerError = 20312;
+inline constexpr int PublishBadResponse = 20313;
+inline constexpr int PublishNetwork = 20314;
+inline constexpr int PublishCanceled = 20315;
+inline constexpr int PublishHttpStatus = 20316; // after an error's text: %1 the HTTP status
+inline constexpr int PublishServerSaid = 20317; // %1 what the server or the network said
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
