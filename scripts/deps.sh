@@ -9,6 +9,9 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils)
+    # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
+    packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
+        php-mbstring)
 fi
 
 missing=()
