@@ -14,6 +14,7 @@ set(layers
     core/frame
     core/publish
     shell/framework
+    shell/publish
     shell/dialogs
     shell/view
     shell/frame
