@@ -5,13 +5,15 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
-    libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev
+    libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev qtkeychain-qt6-dev libsecret-1-0
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils)
     # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
     packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
         php-mbstring)
+    # A Secret Service of the keyring tests' own (tests/publish/with_keyring.sh).
+    packages+=(gnome-keyring dbus-daemon dbus-bin)
 fi
 
 missing=()

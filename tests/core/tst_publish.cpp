@@ -1,12 +1,16 @@
+#include "core/publish/BlogAccounts.h"
 #include "core/publish/BlogClient.h"
 #include "core/publish/MetaWeblogClient.h"
 #include "core/publish/Web.h"
 #include "core/publish/WpRest.h"
 #include "core/publish/XmlRpc.h"
+#include "core/settings/ProfileStore.h"
+#include "support/Files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
@@ -106,6 +110,9 @@ private Q_SLOTS:
     void xmlRpcDiscoveryFollowsRsdOrFallsBack();
     void passwordNeverGoesOverPlainHttp();
     void messagesSayWhatTheServerSaid();
+
+    void accountsLiveInTheirOwnSection();
+    void twoCopiesKeepEachOthersAccounts();
 };
 
 void TestPublish::linkHeader_data()
@@ -636,6 +643,70 @@ void TestPublish::messagesSayWhatTheServerSaid()
     QVERIFY(!texts[1].contains(QStringLiteral("パスワードが違います")));
     QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), 4);
     QCOMPARE(blogErrorText(BlogError{}), QString());
+}
+
+void TestPublish::accountsLiveInTheirOwnSection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    const QByteArray seed = "[Settings]\r\nWebPage=http://example.com/\r\n[Option]\r\nTransparency=80\r\n";
+    TestSupport::writeBytes(path, seed);
+    ProfileStore store(path);
+    StoredAccount a;
+    a.name = QStringLiteral("日記 = [main]");
+    a.kind = BlogKind::XmlRpc;
+    a.site = QUrl(QStringLiteral("https://blog.example.jp/path?x=1"));
+    a.user = QStringLiteral("me");
+    a.plainHttpConsent = true;
+    a = BlogAccounts::save(store, a);
+    QVERIFY(!a.id.isEmpty());
+
+    const QByteArray bytes = TestSupport::readBytes(path);
+    QVERIFY2(bytes.startsWith(seed), bytes.constData());
+    QVERIFY(bytes.contains("[BlogAccounts]"));
+
+    const std::vector<StoredAccount> loaded = BlogAccounts::load(ProfileStore(path));
+    QCOMPARE(loaded.size(), size_t(1));
+    QCOMPARE(loaded[0].id, a.id);
+    QCOMPARE(loaded[0].name, a.name);
+    QCOMPARE(loaded[0].kind, BlogKind::XmlRpc);
+    QCOMPARE(loaded[0].site, a.site);
+    QCOMPARE(loaded[0].user, a.user);
+    QVERIFY(loaded[0].plainHttpConsent);
+    // The keyring entry follows the account's kind, user and site, not its name.
+    StoredAccount renamed = loaded[0];
+    renamed.name = QStringLiteral("別名");
+    QCOMPARE(renamed.passwordKey(), a.passwordKey());
+    renamed.user = QStringLiteral("other");
+    QVERIFY(renamed.passwordKey() != a.passwordKey());
+}
+
+void TestPublish::twoCopiesKeepEachOthersAccounts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    ProfileStore first(path), second(path);
+    QVERIFY(BlogAccounts::load(first).empty());
+    QVERIFY(BlogAccounts::load(second).empty()); // both have read the file
+    StoredAccount x, y;
+    x.name = QStringLiteral("x");
+    x.site = QUrl(QStringLiteral("https://x.example/"));
+    y.name = QStringLiteral("y");
+    y.site = QUrl(QStringLiteral("https://y.example/"));
+    x = BlogAccounts::save(first, x);
+    y = BlogAccounts::save(second, y);
+    auto names = [](const std::vector<StoredAccount>& list) {
+        QStringList n;
+        for (const StoredAccount& a : list)
+            n.append(a.name);
+        return n;
+    };
+    QCOMPARE(names(BlogAccounts::load(first)), (QStringList{"x", "y"}));
+    BlogAccounts::remove(first, x.id);
+    y.name = QStringLiteral("y2");
+    BlogAccounts::save(second, y);
+    QCOMPARE(names(BlogAccounts::load(second)), QStringList{"y2"});
+    QCOMPARE(names(BlogAccounts::load(ProfileStore(path))), QStringList{"y2"});
 }
 
 QTEST_GUILESS_MAIN(TestPublish)

@@ -88,8 +88,9 @@ inline constexpr int PublishServerError = 20312;
 inline constexpr int PublishBadResponse = 20313;
 inline constexpr int PublishNetwork = 20314;
 inline constexpr int PublishCanceled = 20315;
-inline constexpr int PublishHttpStatus = 20316; // after an error's text: %1 the HTTP status
-inline constexpr int PublishServerSaid = 20317; // %1 what the server or the network said
+inline constexpr int PublishHttpStatus = 20316;   // after an error's text: %1 the HTTP status
+inline constexpr int PublishServerSaid = 20317;   // %1 what the server or the network said
+inline constexpr int SectionBlogAccounts = 20330; // the settings section of the blog accounts
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
