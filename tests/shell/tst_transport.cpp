@@ -2,6 +2,7 @@
 // oversized body, junk, refused connections and redirects. Each ends in its own clear
 // error, in bounded time.
 #include "core/publish/BlogClient.h"
+#include "shell/publish/BlogWorker.h"
 #include "shell/publish/NetworkTransport.h"
 
 #include <QFile>
@@ -32,6 +33,8 @@ QByteArray fixture(const char* name)
 class LocalServer : public QSslServer {
 public:
     std::function<void(QTcpSocket*)> answer;
+    // When set, answers in place of `answer` with what it makes of the request's head.
+    std::function<QByteArray(const QByteArray&)> route;
     QByteArray lastRequest;
     bool tls;
 
@@ -52,7 +55,10 @@ public:
                     const QByteArray bytes = s->readAll();
                     lastRequest += bytes;
                     *pending += bytes;
-                    if (pending->contains("\r\n\r\n") && answer) {
+                    if (pending->contains("\r\n\r\n") && route) {
+                        s->write(route(*pending));
+                        pending->clear();
+                    } else if (pending->contains("\r\n\r\n") && answer) {
                         pending->clear();
                         answer(s);
                     }
@@ -110,6 +116,7 @@ private Q_SLOTS:
     void redirects();
     void cancelEndsTheRequest();
     void certificates();
+    void workerKeepsTheWindowFree();
 };
 
 void TestTransport::answerIsRead()
@@ -277,6 +284,62 @@ void TestTransport::certificates()
     QSslConfiguration::setDefaultConfiguration(before);
     QCOMPARE(r.error.kind, BlogError::Redirect);
     QVERIFY(plain.lastRequest.isEmpty());
+}
+
+void TestTransport::workerKeepsTheWindowFree()
+{
+    LocalServer server;
+    BlogAccount account;
+    account.site = server.url();
+    account.user = QStringLiteral("u");
+    account.password = QStringLiteral("p");
+    const auto reply = [](const QByteArray& head, const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\n" + head + "Content-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    server.route = [&](const QByteArray& request) {
+        if (request.startsWith("GET / "))
+            return reply("Link: <" + server.url(QStringLiteral("/wp-json/")).toEncoded() +
+                             ">; rel=\"https://api.w.org/\"\r\n",
+                         "<html></html>");
+        if (request.startsWith("GET /wp-json/ "))
+            return reply({}, R"({"name":"ローカル","namespaces":["wp/v2"]})");
+        if (request.startsWith("GET /wp-json/wp/v2/users/me"))
+            return QByteArray(); // the login hangs until it is canceled
+        return QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    };
+    BlogWorker worker;
+    std::optional<BlogResult<BlogInfo>> result;
+    const auto login = [](BlogClient& client) { return client.login(); };
+    const auto keep = [&](BlogResult<BlogInfo> r) { result = r; };
+    QVERIFY(worker.run<BlogResult<BlogInfo>>(account, login, keep));
+    QVERIFY(worker.busy());
+    QVERIFY(!worker.run<BlogResult<BlogInfo>>(account, login, keep));
+
+    // The window's own events go on while the call waits.
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+    tick.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(server.lastRequest.contains("users/me"), 10000);
+    QTRY_VERIFY(ticks >= 5);
+    QVERIFY(!result);
+    worker.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    QCOMPARE(result->error.kind, BlogError::Canceled);
+    QVERIFY(!worker.busy());
+
+    // A new call after the canceled one goes through.
+    server.route = [&, inner = server.route](const QByteArray& request) {
+        if (request.startsWith("GET /wp-json/wp/v2/users/me"))
+            return reply({}, R"({"id":1})");
+        return inner(request);
+    };
+    result.reset();
+    QVERIFY(worker.run<BlogResult<BlogInfo>>(account, login, keep));
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QVERIFY2(result->ok(), qPrintable(blogErrorText(result->error)));
+    QCOMPARE(result->value.name, QStringLiteral("ローカル"));
 }
 
 QTEST_GUILESS_MAIN(TestTransport)

@@ -45,6 +45,8 @@ _wp_free_port() {
 
 start_wordpress() {
     wordpress_available || { _wp_fail "WordPress, PHP or MariaDB is not installed"; return 1; }
+    # Debian's wp-config.php reads its per-site file from /etc/wordpress only.
+    [[ -w /etc/wordpress ]] || { _wp_fail "/etc/wordpress cannot be written: run the tests as root"; return 1; }
     # A short folder: a socket's path holds at most 107 bytes.
     WP_RUN=$(mktemp -d /tmp/kwp.XXXXXX)
     chmod 755 "$WP_RUN"

@@ -36,7 +36,7 @@ NetworkTransport::~NetworkTransport() = default;
 HttpResponse NetworkTransport::send(const HttpRequest& request)
 {
     HttpResponse response;
-    if (m_canceled) {
+    if (*m_canceled) {
         response.error.kind = BlogError::Canceled;
         return response;
     }
@@ -107,7 +107,7 @@ HttpResponse NetworkTransport::send(const HttpRequest& request)
     deadline.start(m_limits.timeoutMs);
     QTimer cancelPoll;
     QObject::connect(&cancelPoll, &QTimer::timeout, reply, [&] {
-        if (m_canceled)
+        if (*m_canceled)
             stop(BlogError::Canceled, {});
     });
     cancelPoll.start(100);

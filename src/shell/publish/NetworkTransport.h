@@ -25,10 +25,12 @@ public:
     HttpResponse send(const HttpRequest& request) override;
     // From any thread: the request under way ends with BlogError::Canceled, and so does
     // every later one.
-    void cancel() { m_canceled = true; }
+    void cancel() { *m_canceled = true; }
+    // The flag cancel() sets, for a thread that may outlive this transport.
+    std::shared_ptr<std::atomic<bool>> cancelFlag() const { return m_canceled; }
 
 private:
     Limits m_limits;
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    std::atomic<bool> m_canceled = false;
+    std::shared_ptr<std::atomic<bool>> m_canceled = std::make_shared<std::atomic<bool>>(false);
 };
