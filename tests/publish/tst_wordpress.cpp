@@ -251,6 +251,18 @@ void TestWordPress::failuresSayWhatWentWrong()
         QVERIFY(!t.contains(env("WP_APP_PASSWORD")));
     // Switched on again, the account works.
     QVERIFY(BlogClient::make(account(kind), transport)->login().ok());
+
+    // A category the blog does not have stops the publish before anything is sent.
+    auto client = BlogClient::make(account(kind), transport);
+    const BlogResult<std::vector<BlogPost>> before = client->recentPosts(100);
+    QVERIFY(before.ok());
+    BlogPost post;
+    post.title = QStringLiteral("カテゴリなし");
+    post.categories = QStringList{QStringLiteral("日記"), QStringLiteral("存在しない")};
+    const BlogResult<BlogPost> refused = client->publish(post);
+    QCOMPARE(refused.error.kind, BlogError::NoCategory);
+    QVERIFY(blogErrorText(refused.error).contains(QStringLiteral("存在しない")));
+    QCOMPARE(client->recentPosts(100).value.size(), before.value.size());
 }
 
 QTEST_GUILESS_MAIN(TestWordPress)

@@ -70,13 +70,15 @@ BlogResult<QVariant> MetaWeblogClient::readAnswer(const HttpResponse& response)
         // answered a POST as if it were a GET, means nothing serves XML-RPC at the address.
         const bool page = response.body.contains("<html") || response.body.contains("<HTML") ||
                           response.body.contains("<!DOCTYPE");
-        if (response.status == 404 || response.status == 405 || response.status == 501 ||
-            (page && response.status >= 200 && response.status <= 299))
+        const bool success = response.status >= 200 && response.status <= 299;
+        if (response.status == 404 || response.status == 405 || response.status == 501 || (page && success)) {
             e.kind = BlogError::ApiOff;
-        else if (response.status >= 200 && response.status <= 299)
-            e.kind = BlogError::BadResponse, e.detail = reply.malformed;
-        else
+        } else if (success) {
+            e.kind = BlogError::BadResponse;
+            e.detail = reply.malformed;
+        } else {
             e.kind = BlogError::Server;
+        }
         return e;
     }
     return reply.value;
