@@ -12,7 +12,9 @@ set(layers
     core/document
     core/view
     core/frame
+    core/publish
     shell/framework
+    shell/publish
     shell/dialogs
     shell/view
     shell/frame

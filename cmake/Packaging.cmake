@@ -20,9 +20,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 # The library dependencies come from the binary itself; the Japanese font is what the
-# editor's default font asks for, and the SVG plugin draws the toolbar icons.
+# editor's default font asks for, the SVG plugin draws the toolbar icons, and the keyring
+# library loads libsecret only when it runs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libqt6svg6, libsecret-1-0")
 set(CPACK_STRIP_FILES ON)
 
 # Reproducible packages: the same permissions whatever the packager's umask, and every

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
-    libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev
+    libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev qtkeychain-qt6-dev libsecret-1-0
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils
@@ -13,6 +13,11 @@ if [[ "${1:-}" == "--test" ]]; then
     # The real input method for the end-to-end test: ibus with Mozc, a session bus and the
     # Japanese keyboard. Not dbus-x11: with it, programs on the display start buses of their own.
     packages+=(ibus ibus-mozc dbus-daemon x11-xkb-utils)
+    # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
+    packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
+        php-mbstring)
+    # A Secret Service of the keyring tests' own (tests/publish/with_keyring.sh).
+    packages+=(gnome-keyring dbus-bin)
 fi
 
 missing=()

@@ -81,6 +81,25 @@ inline constexpr int LoadLossEndMark = 20072;  // %1 line, %2 column
 inline constexpr int LoadLossInvalid = 20073;  // %1 encoding, %2 count, %3 replacement, %4 line, %5 column
 inline constexpr int LoadLossNote = 20074;
 inline constexpr int SaveOverLoss = 20075; // before the first save over such a file, %1 its name
+inline constexpr int PublishWrongPassword = 20300;
+inline constexpr int PublishLoginRefused = 20301;
+inline constexpr int PublishApiOff = 20302;
+inline constexpr int PublishHostNotFound = 20303;
+inline constexpr int PublishServerDown = 20304;
+inline constexpr int PublishPostNotFound = 20305;
+inline constexpr int PublishNoCategory = 20306; // %1 the category's name
+inline constexpr int PublishCertificate = 20307;
+inline constexpr int PublishTimeout = 20308;
+inline constexpr int PublishTooLarge = 20309;
+inline constexpr int PublishRedirect = 20310;
+inline constexpr int PublishPlainHttp = 20311;
+inline constexpr int PublishServerError = 20312;
+inline constexpr int PublishBadResponse = 20313;
+inline constexpr int PublishNetwork = 20314;
+inline constexpr int PublishCanceled = 20315;
+inline constexpr int PublishHttpStatus = 20316;   // after an error's text: %1 the HTTP status
+inline constexpr int PublishServerSaid = 20317;   // %1 what the server or the network said
+inline constexpr int SectionBlogAccounts = 20330; // the settings section of the blog accounts
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/publish/BlogTypes.h"
+
+#include <vector>
+
+class ProfileStore;
+
+// The writer's blog accounts, in a settings section of their own. The password is no part
+// of it: the keyring keeps it under passwordKey().
+//
+// Each account has an ID of its own and its own keys; the list of IDs is read from the file
+// again just before it is written, so two running copies that add or remove accounts keep
+// each other's changes.
+struct StoredAccount {
+    QString id;
+    QString name;
+    BlogKind kind = BlogKind::WordPress;
+    QUrl site;
+    QString user;
+    bool plainHttpConsent = false;
+
+    BlogAccount account(const QString& password) const;
+    // The keyring entry's name: the kind, the user and the site, so that the entry still
+    // finds its account after the account's name is changed.
+    QString passwordKey() const;
+};
+
+namespace BlogAccounts {
+std::vector<StoredAccount> load(const ProfileStore& store);
+// Adds the account (an empty ID gets a new one) or writes over the one with its ID.
+// Returns the account as stored, with its ID.
+StoredAccount save(ProfileStore& store, StoredAccount account);
+void remove(ProfileStore& store, const QString& id);
+
+QString kindName(BlogKind kind);
+} // namespace BlogAccounts

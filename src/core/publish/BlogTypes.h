@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <utility>
+
+// The kinds of blog API; each has one client class (see BlogClient.h).
+enum class BlogKind { WordPress, XmlRpc };
+
+struct BlogAccount {
+    BlogKind kind = BlogKind::WordPress;
+    QUrl site;
+    QString user;
+    QString password;
+    // The writer agreed to send the password over plain http to a host that is not loopback.
+    bool plainHttpConsent = false;
+};
+
+// A post as the blog keeps it. The ID is opaque: some blogs' IDs are strings, some do not
+// fit in 64 bits. Every publish sends the whole post, so what is left out is removed.
+struct BlogPost {
+    QString id;
+    QString title;
+    QString body; // LF line breaks, as exchanged with the server
+    QStringList categories;
+    QStringList tags;
+    bool draft = true;
+    QString link;       // the address the server returned
+    QDateTime modified; // UTC, as the server gives it
+};
+
+struct BlogCategory {
+    QString id;
+    QString name;
+};
+
+struct BlogInfo {
+    QString name;
+    QUrl url;
+};
+
+struct BlogError {
+    enum Kind {
+        None,
+        WrongPassword, // the server said the user name or password is wrong
+        LoginRefused,  // the server wants a login and did not take ours; it does not say why
+        ApiOff,        // the site answers, but not with the API
+        HostNotFound,
+        ServerDown, // nothing answers at the address
+        PostNotFound,
+        NoCategory,
+        Certificate,
+        Timeout,
+        TooLarge,
+        Redirect,
+        PlainHttp,
+        Server, // any other error the server reported
+        BadResponse,
+        Network,
+        Canceled,
+    };
+    Kind kind = None;
+    QString detail; // what the server said, or what the transport found
+    QString code;   // the server's error code, when it gave one
+    int httpStatus = 0;
+
+    bool failed() const { return kind != None; }
+};
+
+// The Japanese message of an error, with what the server said.
+QString blogErrorText(const BlogError& error);
+
+template <typename T> struct BlogResult {
+    T value{};
+    BlogError error;
+
+    BlogResult() = default;
+    BlogResult(T v) : value(std::move(v)) {}
+    BlogResult(BlogError e) : error(std::move(e)) {}
+    bool ok() const { return !error.failed(); }
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    // The request carries the password (in a header or in its body).
+    bool carriesPassword = false;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+    // Set when no whole answer came: a timeout, a refused connection, a refused redirect.
+    BlogError error;
+
+    // Every value of a header, by its name in any case.
+    QList<QByteArray> headerValues(QByteArrayView name) const;
+    QByteArray header(QByteArrayView name) const;
+};
+
+// Sends one request and waits for its answer. The program's transport runs on the network;
+// tests answer from a script.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual HttpResponse send(const HttpRequest& request) = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/publish/BlogTypes.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QUrl>
+
+// What both APIs share: finding the API from the site's page, the rules for where a
+// password may go, and the line breaks of what is sent.
+namespace Web {
+
+// The address in a Link header's entry with relation `rel` (`<…>; rel="…"`), resolved
+// against `base`; empty when there is none.
+QUrl linkHeaderTarget(const QList<QByteArray>& linkHeaders, QByteArrayView rel, const QUrl& base);
+
+// The href of the first <link> element of an HTML page whose rel is `rel` (any case),
+// resolved against `base`; empty when there is none.
+QUrl htmlLinkTarget(QByteArrayView html, QByteArrayView rel, const QUrl& base);
+
+// The site's address with a path that ends in "/", so that relative names resolve inside it.
+QUrl siteFolder(const QUrl& site);
+
+// 127.0.0.0/8, ::1 and "localhost".
+bool isLoopback(const QUrl& url);
+// A password goes over https, to a loopback address, or where the writer agreed to plain http.
+bool passwordMayGo(const QUrl& url, bool plainHttpConsent);
+// A redirect never goes from https to http; one that would take the password along stays
+// on the same host and port.
+bool redirectAllowed(const QUrl& from, const QUrl& to, bool carriesPassword);
+
+QByteArray basicAuthorization(const QString& user, const QString& password);
+
+// The document's CR LF line breaks as LF, and back. A CR on its own is kept.
+QString toBlogText(const QString& documentText);
+QString toDocumentText(const QString& blogText);
+
+} // namespace Web

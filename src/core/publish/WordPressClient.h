@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/publish/BlogClient.h"
+#include "core/publish/WpRest.h"
+
+// WordPress's REST API, logged in with an application password.
+class WordPressClient : public BlogClient {
+public:
+    using BlogClient::BlogClient;
+
+    BlogError discover() override;
+    BlogResult<BlogInfo> login() override;
+    BlogResult<std::vector<BlogCategory>> categories() override;
+    BlogResult<std::vector<BlogPost>> recentPosts(int count) override;
+    BlogResult<BlogPost> post(const QString& id) override;
+    BlogResult<BlogPost> publish(const BlogPost& post) override;
+
+private:
+    WpRest::Json call(const QByteArray& method, const QString& route, const WpRest::Query& query = {},
+                      const QByteArray& body = {});
+    BlogResult<QStringList> tagNames(const QStringList& ids);
+    BlogResult<QString> tagId(const QString& name);
+    BlogResult<BlogPost> named(WpRest::RawPost raw);
+
+    BlogInfo m_info;
+};

@@ -1,0 +1,226 @@
+#include "core/publish/WpRest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+namespace WpRest {
+namespace {
+QString idText(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        // IDs beyond 2^53 do not survive a double; such an ID is taken as missing.
+        if (d >= 0 && d <= 9007199254740992.0 && d == double(qint64(d)))
+            return QString::number(qint64(d));
+    }
+    return {};
+}
+
+QString textOf(const QJsonValue& field)
+{
+    if (field.isObject()) {
+        const QJsonObject o = field.toObject();
+        return o.contains(u"raw") ? o.value(u"raw").toString() : o.value(u"rendered").toString();
+    }
+    return field.toString();
+}
+
+QStringList idList(const QJsonValue& v)
+{
+    QStringList ids;
+    for (const QJsonValue& item : v.toArray()) {
+        const QString id = idText(item);
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    return ids;
+}
+
+BlogError bad(const QString& why)
+{
+    BlogError e;
+    e.kind = BlogError::BadResponse;
+    e.detail = why;
+    return e;
+}
+
+QJsonArray idArray(const QStringList& ids)
+{
+    QJsonArray a;
+    for (const QString& id : ids) {
+        bool ok = false;
+        const qint64 n = id.toLongLong(&ok);
+        a.append(ok ? QJsonValue(n) : QJsonValue(id));
+    }
+    return a;
+}
+} // namespace
+
+QUrl routeUrl(const QUrl& apiRoot, const QString& route, const Query& query)
+{
+    QUrl url = apiRoot;
+    QUrlQuery q(apiRoot);
+    if (q.hasQueryItem(QStringLiteral("rest_route"))) {
+        QString base = q.queryItemValue(QStringLiteral("rest_route"), QUrl::FullyDecoded);
+        if (!base.endsWith(u'/'))
+            base += u'/';
+        q.removeAllQueryItems(QStringLiteral("rest_route"));
+        q.addQueryItem(QStringLiteral("rest_route"), base + route);
+    } else {
+        QString path = url.path();
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        url.setPath(path + route);
+    }
+    for (const auto& [key, value] : query)
+        q.addQueryItem(key, QString(value).replace(u'+', QStringLiteral("%2B")));
+    url.setQuery(q);
+    return url;
+}
+
+QUrl fallbackRoot(const QUrl& site)
+{
+    QUrl url = site;
+    url.setFragment(QString());
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("rest_route"), QStringLiteral("/"));
+    url.setQuery(q);
+    return url;
+}
+
+BlogError readError(int status, QByteArrayView body)
+{
+    BlogError e;
+    e.httpStatus = status;
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toByteArray(), &parse);
+    const QJsonObject o = doc.object();
+    if (parse.error != QJsonParseError::NoError || !o.contains(u"code")) {
+        // No API error: a web server's or a proxy's page. A 404 there means no API at that address.
+        e.kind = status == 404 || status == 410 ? BlogError::ApiOff : BlogError::Server;
+        return e;
+    }
+    e.code = o.value(u"code").toString();
+    e.detail = o.value(u"message").toString();
+    if (e.code == u"incorrect_password" || e.code == u"invalid_username" || e.code == u"invalid_email")
+        e.kind = BlogError::WrongPassword;
+    else if (status == 401)
+        e.kind = BlogError::LoginRefused;
+    else if (e.code == u"rest_no_route")
+        e.kind = BlogError::ApiOff;
+    else if (e.code == u"rest_post_invalid_id")
+        e.kind = BlogError::PostNotFound;
+    else
+        e.kind = BlogError::Server;
+    return e;
+}
+
+Json readJson(const HttpResponse& response)
+{
+    Json result;
+    if (response.error.failed()) {
+        result.error = response.error;
+        return result;
+    }
+    if (response.status < 200 || response.status > 299) {
+        result.error = readError(response.status, response.body);
+        if (!result.error.code.isEmpty())
+            result.value = QJsonDocument::fromJson(response.body).object();
+        return result;
+    }
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parse);
+    if (parse.error != QJsonParseError::NoError || doc.isNull()) {
+        // The site answered, but with a page of its own: the API is not served there.
+        result.error.kind = BlogError::ApiOff;
+        result.error.httpStatus = response.status;
+        return result;
+    }
+    result.value = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    return result;
+}
+
+BlogResult<BlogInfo> readIndex(const QJsonValue& index)
+{
+    const QJsonObject o = index.toObject();
+    // Every REST index lists its namespaces; WordPress's own is needed.
+    if (!o.value(u"namespaces").toArray().contains(QJsonValue(QStringLiteral("wp/v2")))) {
+        BlogError e;
+        e.kind = BlogError::ApiOff;
+        return e;
+    }
+    BlogInfo info;
+    info.name = o.value(u"name").toString();
+    info.url = QUrl(o.value(u"home").toString(o.value(u"url").toString()));
+    return info;
+}
+
+std::vector<BlogCategory> readTerms(const QJsonValue& list)
+{
+    std::vector<BlogCategory> terms;
+    for (const QJsonValue& item : list.toArray()) {
+        const QJsonObject o = item.toObject();
+        const QString id = idText(o.value(u"id"));
+        if (!id.isEmpty())
+            terms.push_back({id, o.value(u"name").toString()});
+    }
+    return terms;
+}
+
+BlogResult<RawPost> readPost(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    RawPost raw;
+    raw.post.id = idText(o.value(u"id"));
+    if (raw.post.id.isEmpty())
+        return bad(QStringLiteral("a post without an ID"));
+    raw.post.title = textOf(o.value(u"title"));
+    raw.post.body = textOf(o.value(u"content"));
+    raw.post.draft = o.value(u"status").toString() != u"publish";
+    raw.post.link = o.value(u"link").toString();
+    raw.post.modified = QDateTime::fromString(o.value(u"modified_gmt").toString(), Qt::ISODate);
+    raw.post.modified.setTimeSpec(Qt::UTC);
+    raw.categoryIds = idList(o.value(u"categories"));
+    raw.tagIds = idList(o.value(u"tags"));
+    return raw;
+}
+
+BlogResult<std::vector<RawPost>> readPosts(const QJsonValue& list)
+{
+    if (!list.isArray())
+        return bad(QStringLiteral("no list of posts"));
+    std::vector<RawPost> posts;
+    for (const QJsonValue& item : list.toArray()) {
+        BlogResult<RawPost> post = readPost(item);
+        if (!post.ok())
+            return post.error;
+        posts.push_back(std::move(post.value));
+    }
+    return posts;
+}
+
+QByteArray postBody(const BlogPost& post, const QStringList& categoryIds, const QStringList& tagIds)
+{
+    QJsonObject o;
+    o.insert(u"title", post.title);
+    o.insert(u"content", post.body);
+    o.insert(u"status", post.draft ? QStringLiteral("draft") : QStringLiteral("publish"));
+    o.insert(u"categories", idArray(categoryIds));
+    o.insert(u"tags", idArray(tagIds));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray termBody(const QString& name)
+{
+    QJsonObject o;
+    o.insert(u"name", name);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+} // namespace WpRest

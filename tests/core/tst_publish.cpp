@@ -1,0 +1,713 @@
+#include "core/publish/BlogAccounts.h"
+#include "core/publish/BlogClient.h"
+#include "core/publish/MetaWeblogClient.h"
+#include "core/publish/Web.h"
+#include "core/publish/WpRest.h"
+#include "core/publish/XmlRpc.h"
+#include "core/settings/ProfileStore.h"
+#include "support/Files.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
+#include <deque>
+
+Q_DECLARE_METATYPE(BlogError::Kind)
+Q_DECLARE_METATYPE(HttpResponse)
+
+namespace {
+// Answers requests from a script, in order, and keeps what was sent.
+class ScriptedTransport : public HttpTransport {
+public:
+    std::deque<HttpResponse> answers;
+    std::vector<HttpRequest> sent;
+
+    HttpResponse send(const HttpRequest& request) override
+    {
+        sent.push_back(request);
+        if (answers.empty()) {
+            HttpResponse none;
+            none.error.kind = BlogError::ServerDown;
+            return none;
+        }
+        HttpResponse r = answers.front();
+        answers.pop_front();
+        return r;
+    }
+};
+
+HttpResponse answer(int status, const QByteArray& body, HttpHeaders headers = {})
+{
+    HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers = headers;
+    return r;
+}
+
+QByteArray reply(const QByteArray& value)
+{
+    return "<?xml version=\"1.0\"?><methodResponse><params><param><value>" + value +
+           "</value></param></params></methodResponse>";
+}
+
+QByteArray fault(int code, const QByteArray& text)
+{
+    return "<?xml "
+           "version=\"1.0\"?><methodResponse><fault><value><struct><member><name>faultCode</"
+           "name><value><int>" +
+           QByteArray::number(code) +
+           "</int></value></member><member><name>faultString</name><value><string>" + text +
+           "</string></value></member></struct></value></fault></methodResponse>";
+}
+
+// The first string parameter of a methodCall, read by Qt's reader as a server would.
+QString firstStringParam(const QByteArray& call)
+{
+    QXmlStreamReader xml(call);
+    while (xml.readNextStartElement() || !xml.atEnd())
+        if (xml.isStartElement() && xml.name() == u"string")
+            return xml.readElementText();
+    return QStringLiteral("<none>");
+}
+} // namespace
+
+class TestPublish : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void linkHeader_data();
+    void linkHeader();
+    void htmlLink_data();
+    void htmlLink();
+    void passwordAndRedirects_data();
+    void passwordAndRedirects();
+    void lineBreaks_data();
+    void lineBreaks();
+
+    void xmlRpcStringsArriveExactly_data();
+    void xmlRpcStringsArriveExactly();
+    void xmlRpcReply_data();
+    void xmlRpcReply();
+    void xmlRpcRefusesBadReplies_data();
+    void xmlRpcRefusesBadReplies();
+    void rsdPicksMetaWeblog();
+    void xmlRpcAnswers_data();
+    void xmlRpcAnswers();
+    void xmlRpcPostJoinsTheMorePart();
+
+    void restRoutes_data();
+    void restRoutes();
+    void restErrors_data();
+    void restErrors();
+    void restPostIsRawAndIdsAreText();
+    void restBodyReplacesTheWholePost();
+
+    void restDiscoveryFollowsTheLinkOrFallsBack();
+    void xmlRpcDiscoveryFollowsRsdOrFallsBack();
+    void passwordNeverGoesOverPlainHttp();
+    void messagesSayWhatTheServerSaid();
+
+    void accountsLiveInTheirOwnSection();
+    void twoCopiesKeepEachOthersAccounts();
+};
+
+void TestPublish::linkHeader_data()
+{
+    QTest::addColumn<QList<QByteArray>>("headers");
+    QTest::addColumn<QString>("target");
+    const QUrl base(QStringLiteral("http://example.com/blog/"));
+    Q_UNUSED(base)
+    QTest::newRow("one link")
+        << QList<QByteArray>{"<http://example.com/blog/wp-json/>; rel=\"https://api.w.org/\""}
+        << "http://example.com/blog/wp-json/";
+    QTest::newRow("among others, comma-separated")
+        << QList<QByteArray>{"<http://example.com/?p=5>; rel=shortlink, "
+                             "<http://example.com/index.php?rest_route=/>; "
+                             "rel=\"https://api.w.org/\""}
+        << "http://example.com/index.php?rest_route=/";
+    QTest::newRow("in a second header")
+        << QList<QByteArray>{"<http://example.com/a>; rel=\"alternate\"",
+                             "<http://example.com/wp-json/>; rel=\"https://api.w.org/\""}
+        << "http://example.com/wp-json/";
+    QTest::newRow("relative address") << QList<QByteArray>{"</blog/wp-json/>;rel=\"https://api.w.org/\""}
+                                      << "http://example.com/blog/wp-json/";
+    QTest::newRow("several rel values")
+        << QList<QByteArray>{"<http://example.com/j/>; rel=\"alternate https://api.w.org/\""}
+        << "http://example.com/j/";
+    QTest::newRow("quoted comma in a parameter")
+        << QList<QByteArray>{"<http://x/a>; title=\"a, b\"; rel=next, <http://example.com/j/>; "
+                             "rel=\"https://api.w.org/\""}
+        << "http://example.com/j/";
+    QTest::newRow("other relation only")
+        << QList<QByteArray>{"<http://example.com/j/>; rel=\"https://api.w.org/x\""} << "";
+    QTest::newRow("not http") << QList<QByteArray>{"<javascript:alert(1)>; rel=\"https://api.w.org/\""} << "";
+    QTest::newRow("unclosed") << QList<QByteArray>{"<http://example.com/j/; rel=\"https://api.w.org/\""}
+                              << "";
+}
+
+void TestPublish::linkHeader()
+{
+    QFETCH(QList<QByteArray>, headers);
+    QFETCH(QString, target);
+    const QUrl found = Web::linkHeaderTarget(headers, "https://api.w.org/", QUrl("http://example.com/blog/"));
+    QCOMPARE(found.toString(), target);
+}
+
+void TestPublish::htmlLink_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("WordPress head") << QByteArray(
+                                           "<head><link rel=\"profile\" href=\"https://gmpg.org/xfn/11\" />\n"
+                                           "<link rel=\"EditURI\" type=\"application/rsd+xml\" title=\"RSD\" "
+                                           "href=\"http://example.com/xmlrpc.php?rsd\" />")
+                                    << "http://example.com/xmlrpc.php?rsd";
+    QTest::newRow("upper case, single quotes, relative")
+        << QByteArray("<LINK REL='editURI' HREF='/rsd.xml'>") << "http://example.com/rsd.xml";
+    QTest::newRow("unquoted, escaped ampersand")
+        << QByteArray("<link href=/x.php?a=1&#038;rsd rel=EditURI>") << "http://example.com/x.php?a=1&rsd";
+    QTest::newRow("rel among several")
+        << QByteArray("<link rel=\"alternate EditURI\" href=\"/r\">") << "http://example.com/r";
+    QTest::newRow("only in another tag")
+        << QByteArray("<a rel=\"EditURI\" href=\"/r\">x</a><linked rel=EditURI href=/q>") << "";
+    QTest::newRow("no href") << QByteArray("<link rel=\"EditURI\">") << "";
+    QTest::newRow("cut off") << QByteArray("<link rel=\"EditURI\" href=\"/r") << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void TestPublish::htmlLink()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, target);
+    QCOMPARE(Web::htmlLinkTarget(html, "EditURI", QUrl("http://example.com/blog/")).toString(), target);
+}
+
+void TestPublish::passwordAndRedirects_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("consent");
+    QTest::addColumn<bool>("mayGo");
+    QTest::newRow("https") << "https://example.com/" << false << true;
+    QTest::newRow("http") << "http://example.com/" << false << false;
+    QTest::newRow("http with consent") << "http://example.com/" << true << true;
+    QTest::newRow("loopback v4") << "http://127.0.0.1:8080/" << false << true;
+    QTest::newRow("loopback v4 elsewhere in 127/8") << "http://127.5.6.7/" << false << true;
+    QTest::newRow("loopback v6") << "http://[::1]:80/" << false << true;
+    QTest::newRow("localhost") << "http://LocalHost/" << false << true;
+    QTest::newRow("looks like loopback") << "http://127.0.0.1.example.com/" << false << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/" << true << false;
+}
+
+void TestPublish::passwordAndRedirects()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, consent);
+    QFETCH(bool, mayGo);
+    QCOMPARE(Web::passwordMayGo(QUrl(url), consent), mayGo);
+
+    const QUrl https("https://example.com/a"), http("http://example.com/a");
+    QVERIFY(!Web::redirectAllowed(https, http, false));
+    QVERIFY(Web::redirectAllowed(http, https, true));
+    QVERIFY(Web::redirectAllowed(https, QUrl("https://example.com:443/b"), true));
+    QVERIFY(!Web::redirectAllowed(http, QUrl("https://example.com:8443/"), true));
+    QVERIFY(Web::redirectAllowed(http, QUrl("http://www.example.com/"), false));
+    QVERIFY(!Web::redirectAllowed(https, QUrl("https://evil.example.net/"), true));
+    QVERIFY(!Web::redirectAllowed(https, QUrl("https://example.com:8443/"), true));
+    QVERIFY(!Web::redirectAllowed(http, QUrl("file:///etc/passwd"), false));
+}
+
+void TestPublish::lineBreaks_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("blog");
+    QTest::newRow("CR LF") << "a\r\nb\r\n"
+                           << "a\nb\n";
+    QTest::newRow("lone CR kept") << "a\rb\r\nc"
+                                  << "a\rb\nc";
+    QTest::newRow("CR CR LF") << "a\r\r\nb"
+                              << "a\r\nb";
+    QTest::newRow("none") << "〜 － ① 髙 😀"
+                          << "〜 － ① 髙 😀";
+}
+
+void TestPublish::lineBreaks()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, blog);
+    QCOMPARE(Web::toBlogText(document), blog);
+    if (!document.contains(QStringLiteral("\r\r")))
+        QCOMPARE(Web::toDocumentText(blog), document);
+    QCOMPARE(Web::toDocumentText(QStringLiteral("a\nb")), QStringLiteral("a\r\nb"));
+}
+
+void TestPublish::xmlRpcStringsArriveExactly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("arrives");
+    QTest::newRow("markup characters") << "<b>&amp; \"引用\" ]]> 'x'"
+                                       << "<b>&amp; \"引用\" ]]> 'x'";
+    QTest::newRow("CR LF and lone CR") << "a\r\nb\rc\n"
+                                       << "a\r\nb\rc\n";
+    QTest::newRow("beyond the BMP") << "〜 － ① 髙 😀"
+                                    << "〜 － ① 髙 😀";
+    QTest::newRow("characters XML cannot carry are left out") << (QStringLiteral("a\x01"
+                                                                                 "b\x0c") +
+                                                                  QChar(0xD800) + QStringLiteral("c"))
+                                                              << "abc";
+    QTest::newRow("tab") << "\tx\t"
+                         << "\tx\t";
+}
+
+void TestPublish::xmlRpcStringsArriveExactly()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, arrives);
+    const QByteArray body = XmlRpc::call(QStringLiteral("metaWeblog.newPost"), {text});
+    QVERIFY(!body.contains('\r'));
+    QCOMPARE(firstStringParam(body), arrives);
+}
+
+void TestPublish::xmlRpcReply_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("untyped is a string") << reply(" a b ") << QVariant(QStringLiteral(" a b "));
+    QTest::newRow("string with references")
+        << reply("<string>&lt;&amp;&#13;\n</string>") << QVariant(QStringLiteral("<&\r\n"));
+    QTest::newRow("int") << reply("<int> 42 </int>") << QVariant(qlonglong(42));
+    QTest::newRow("i4 negative") << reply("<i4>-7</i4>") << QVariant(qlonglong(-7));
+    QTest::newRow("boolean") << reply("<boolean>1</boolean>") << QVariant(true);
+    QTest::newRow("date") << reply("<dateTime.iso8601>20261213T13:40:05</dateTime.iso8601>")
+                          << QVariant(QDateTime(QDate(2026, 12, 13), QTime(13, 40, 5), Qt::UTC));
+    QTest::newRow("date with dashes and zone")
+        << reply("<dateTime.iso8601>2026-12-13T22:40:05+09:00</dateTime.iso8601>")
+        << QVariant(QDateTime(QDate(2026, 12, 13), QTime(13, 40, 5), Qt::UTC));
+    QTest::newRow("array of strings")
+        << reply("<array><data><value>a</value>\n<value><string>b</string></value></data></array>")
+        << QVariant(QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+    QTest::newRow("struct, first member of a name counts")
+        << reply("<struct><member><name>postid</name><value><string>12</string></value></member>"
+                 "<member><name>postid</name><value>13</value></member></struct>")
+        << QVariant(QVariantMap{{QStringLiteral("postid"), QStringLiteral("12")}});
+    QTest::newRow("base64") << reply("<base64>aGk=</base64>") << QVariant(QByteArray("hi"));
+}
+
+void TestPublish::xmlRpcReply()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QVariant, value);
+    const XmlRpc::Reply r = XmlRpc::readReply(body);
+    QCOMPARE(r.malformed, QString());
+    QVERIFY(!r.fault);
+    QCOMPARE(r.value, value);
+}
+
+void TestPublish::xmlRpcRefusesBadReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("HTML page") << QByteArray("<!DOCTYPE html><html><body>Not Found</body></html>");
+    QTest::newRow("internal entity") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e \"x\">]>"
+                                                   "<methodResponse><params><param><value>&e;</value></param>"
+                                                   "</params></methodResponse>");
+    QTest::newRow("external entity") << QByteArray(
+        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+        "<methodResponse><params><param><value>&e;</value></param></params></methodResponse>");
+    QTest::newRow("undeclared entity") << reply("&e;");
+    QTest::newRow("bad integer") << reply("<int>12a</int>");
+    QTest::newRow("unknown type") << reply("<float>1</float>");
+    QTest::newRow("two types") << reply("<int>1</int><int>2</int>");
+    QTest::newRow("cut off") << reply("<struct><member><name>a</name>").left(60);
+    QTest::newRow("too deep") << reply(QByteArray("<array><data><value>").repeated(100) + "x" +
+                                       QByteArray("</value></data></array>").repeated(100));
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestPublish::xmlRpcRefusesBadReplies()
+{
+    QFETCH(QByteArray, body);
+    const XmlRpc::Reply r = XmlRpc::readReply(body);
+    QVERIFY2(!r.malformed.isEmpty(), qPrintable(r.value.toString()));
+    QVERIFY(!r.fault);
+    QVERIFY(!r.value.isValid());
+}
+
+void TestPublish::rsdPicksMetaWeblog()
+{
+    const QByteArray rsd =
+        R"(<?xml version="1.0" encoding="UTF-8"?><rsd version="1.0" xmlns="http://archipelago.phrasewise.com/rsd">
+  <service><engineName>X</engineName><apis>
+    <api name="WordPress" blogID="1" preferred="true" apiLink="http://example.com/xmlrpc.php" />
+    <api name="MetaWeblog" blogID="7" preferred="false" apiLink="/mw.php" />
+    <api name="WP-API" blogID="1" preferred="false" apiLink="http://example.com/wp-json/" />
+  </apis></service></rsd>)";
+    const XmlRpc::RsdApi api = XmlRpc::readRsd(rsd, QUrl("http://example.com/xmlrpc.php?rsd"));
+    QCOMPARE(api.apiLink.toString(), QStringLiteral("http://example.com/mw.php"));
+    QCOMPARE(api.blogId, QStringLiteral("7"));
+
+    const XmlRpc::RsdApi preferred = XmlRpc::readRsd(
+        R"(<rsd><api name="A" apiLink="http://e/a"/><api name="B" preferred="true" apiLink="http://e/b"/></rsd>)",
+        QUrl("http://e/"));
+    QCOMPARE(preferred.apiLink.toString(), QStringLiteral("http://e/b"));
+}
+
+void TestPublish::xmlRpcAnswers_data()
+{
+    QTest::addColumn<HttpResponse>("response");
+    QTest::addColumn<BlogError::Kind>("kind");
+    QTest::newRow("value") << answer(200, reply("x")) << BlogError::None;
+    QTest::newRow("login fault") << answer(200, fault(403, "Incorrect username or password."))
+                                 << BlogError::WrongPassword;
+    QTest::newRow("switched off") << answer(200, fault(405, "XML-RPC services are disabled on this site."))
+                                  << BlogError::ApiOff;
+    QTest::newRow("other fault") << answer(200, fault(500, "Sorry.")) << BlogError::Server;
+    QTest::newRow("404 page") << answer(404, "<html>Not found</html>") << BlogError::ApiOff;
+    QTest::newRow("home page instead") << answer(200, "<!DOCTYPE html><html></html>") << BlogError::ApiOff;
+    QTest::newRow("server error page") << answer(500, "<html>Error</html>") << BlogError::Server;
+    QTest::newRow("broken XML") << answer(200, "<?xml version=\"1.0\"?><methodResponse><par")
+                                << BlogError::BadResponse;
+    HttpResponse timeout;
+    timeout.error.kind = BlogError::Timeout;
+    QTest::newRow("timeout") << timeout << BlogError::Timeout;
+}
+
+void TestPublish::xmlRpcAnswers()
+{
+    QFETCH(HttpResponse, response);
+    QFETCH(BlogError::Kind, kind);
+    const BlogResult<QVariant> r = MetaWeblogClient::readAnswer(response);
+    QCOMPARE(r.error.kind, kind);
+    if (kind == BlogError::WrongPassword)
+        QCOMPARE(r.error.detail, QStringLiteral("Incorrect username or password."));
+}
+
+void TestPublish::xmlRpcPostJoinsTheMorePart()
+{
+    const XmlRpc::Reply r = XmlRpc::readReply(
+        reply("<struct><member><name>postid</name><value><int>9</int></value></member>"
+              "<member><name>title</name><value>T</value></member>"
+              "<member><name>description</name><value>head\n</value></member>"
+              "<member><name>mt_text_more</name><value>tail</value></member>"
+              "<member><name>mt_keywords</name><value>a, b c,,</value></member>"
+              "<member><name>categories</name><value><array><data><value>日記</value></data></array></"
+              "value></member>"
+              "<member><name>post_status</name><value>draft</value></member>"
+              "<member><name>date_modified_gmt</name><value><dateTime.iso8601>20261213T01:02:03</"
+              "dateTime.iso8601></value></member>"
+              "</struct>"));
+    const BlogResult<BlogPost> post = MetaWeblogClient::readPost(r.value);
+    QVERIFY(post.ok());
+    QCOMPARE(post.value.id, QStringLiteral("9"));
+    QCOMPARE(post.value.body, QStringLiteral("head\n<!--more-->tail"));
+    QCOMPARE(post.value.tags, (QStringList{"a", "b c"}));
+    QCOMPARE(post.value.categories, QStringList{"日記"});
+    QVERIFY(post.value.draft);
+    QCOMPARE(post.value.modified, QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3), Qt::UTC));
+}
+
+void TestPublish::restRoutes_data()
+{
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("folder root") << "http://e/blog/wp-json/"
+                                 << "wp/v2/posts"
+                                 << ""
+                                 << "http://e/blog/wp-json/wp/v2/posts";
+    QTest::newRow("folder root without slash") << "http://e/wp-json"
+                                               << "wp/v2/tags"
+                                               << "C++"
+                                               << "http://e/wp-json/wp/v2/tags?search=C%2B%2B";
+    QTest::newRow("query root") << "http://e/index.php?rest_route=/"
+                                << "wp/v2/posts/12"
+                                << ""
+                                << "http://e/index.php?rest_route=/wp/v2/posts/12";
+    QTest::newRow("query root, search with delimiters")
+        << "http://e/?rest_route=/"
+        << "wp/v2/tags"
+        << "a&b=c d"
+        << "http://e/?rest_route=/wp/v2/tags&search=a%26b%3Dc%20d";
+}
+
+void TestPublish::restRoutes()
+{
+    QFETCH(QString, root);
+    QFETCH(QString, route);
+    QFETCH(QString, search);
+    QFETCH(QString, url);
+    WpRest::Query query;
+    if (!search.isEmpty())
+        query.append({QStringLiteral("search"), search});
+    const QUrl made = WpRest::routeUrl(QUrl(root), route, query);
+    QCOMPARE(made.toString(QUrl::FullyEncoded), url);
+    if (!search.isEmpty())
+        QCOMPARE(QUrlQuery(made).queryItemValue("search", QUrl::FullyDecoded), search);
+}
+
+void TestPublish::restErrors_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<BlogError::Kind>("kind");
+    QTest::newRow("wrong password, said so")
+        << 401 << QByteArray(R"({"code":"incorrect_password","message":"The password is wrong."})")
+        << BlogError::WrongPassword;
+    // The answer to a wrong application password: it does not say why.
+    QTest::newRow("not logged in is no password verdict")
+        << 401
+        << QByteArray(
+               R"({"code":"rest_not_logged_in","message":"You are not currently logged in.","data":{"status":401}})")
+        << BlogError::LoginRefused;
+    QTest::newRow("no route") << 404 << QByteArray(R"({"code":"rest_no_route","message":"No route"})")
+                              << BlogError::ApiOff;
+    QTest::newRow("no post") << 404
+                             << QByteArray(R"({"code":"rest_post_invalid_id","message":"Invalid post ID."})")
+                             << BlogError::PostNotFound;
+    QTest::newRow("forbidden") << 403 << QByteArray(R"({"code":"rest_cannot_edit","message":"Sorry"})")
+                               << BlogError::Server;
+    QTest::newRow("HTML 404") << 404 << QByteArray("<html>Not Found</html>") << BlogError::ApiOff;
+    QTest::newRow("HTML 502") << 502 << QByteArray("<html>Bad Gateway</html>") << BlogError::Server;
+    QTest::newRow("JSON without code") << 500 << QByteArray(R"({"x":1})") << BlogError::Server;
+}
+
+void TestPublish::restErrors()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(BlogError::Kind, kind);
+    const WpRest::Json json = WpRest::readJson(answer(status, body));
+    QCOMPARE(json.error.kind, kind);
+    QCOMPARE(json.error.httpStatus, status);
+
+    QCOMPARE(WpRest::readJson(answer(200, "<!DOCTYPE html><html></html>")).error.kind, BlogError::ApiOff);
+    QCOMPARE(WpRest::readJson(answer(200, "[1]")).error.kind, BlogError::None);
+}
+
+void TestPublish::restPostIsRawAndIdsAreText()
+{
+    const QByteArray body =
+        R"({"id":12,"status":"publish","link":"http://e/?p=12","modified_gmt":"2026-12-13T04:05:06",
+        "title":{"raw":"〜 < & \"引用\"","rendered":"x"},"content":{"raw":"a\r\nb","rendered":"<p>a</p>"},
+        "categories":[3,"4"],"tags":[]})";
+    const BlogResult<WpRest::RawPost> post = WpRest::readPost(QJsonDocument::fromJson(body).object());
+    QVERIFY(post.ok());
+    QCOMPARE(post.value.post.id, QStringLiteral("12"));
+    QCOMPARE(post.value.post.title, QStringLiteral("〜 < & \"引用\""));
+    QCOMPARE(post.value.post.body, QStringLiteral("a\r\nb"));
+    QVERIFY(!post.value.post.draft);
+    QCOMPARE(post.value.post.modified, QDateTime(QDate(2026, 12, 13), QTime(4, 5, 6), Qt::UTC));
+    QCOMPARE(post.value.categoryIds, (QStringList{"3", "4"}));
+
+    // An ID that a double cannot hold is not made up from a rounded number.
+    QVERIFY(!WpRest::readPost(QJsonDocument::fromJson(R"({"id":12345678901234567890})").object()).ok());
+    QCOMPARE(
+        WpRest::readPost(QJsonDocument::fromJson(R"({"id":"13574907689357543220"})").object()).value.post.id,
+        QStringLiteral("13574907689357543220"));
+}
+
+void TestPublish::restBodyReplacesTheWholePost()
+{
+    BlogPost post;
+    post.title = QStringLiteral("t");
+    post.body = QStringLiteral("a\nb");
+    const QJsonObject o = QJsonDocument::fromJson(WpRest::postBody(post, {}, {})).object();
+    // Every field goes, empty lists included, so that an update drops what was taken away.
+    QCOMPARE(o.value("status").toString(), QStringLiteral("draft"));
+    QVERIFY(o.value("categories").isArray() && o.value("tags").isArray());
+    QCOMPARE(o.value("content").toString(), QStringLiteral("a\nb"));
+    post.draft = false;
+    const QJsonObject published =
+        QJsonDocument::fromJson(WpRest::postBody(post, {"3"}, {"18446744073709551615"})).object();
+    QCOMPARE(published.value("status").toString(), QStringLiteral("publish"));
+    QCOMPARE(published.value("categories").toArray().at(0).toInteger(), 3);
+    QCOMPARE(published.value("tags").toArray().at(0).toString(), QStringLiteral("18446744073709551615"));
+}
+
+void TestPublish::restDiscoveryFollowsTheLinkOrFallsBack()
+{
+    const QByteArray index =
+        R"({"name":"ブログ","home":"http://127.0.0.1:9/","namespaces":["oembed/1.0","wp/v2"]})";
+    BlogAccount account;
+    account.site = QUrl("http://127.0.0.1:9/");
+    account.user = QStringLiteral("u");
+    account.password = QStringLiteral("p w");
+    {
+        ScriptedTransport t;
+        t.answers = {
+            answer(200, "<html>", {{"link", "<http://127.0.0.1:9/wp-json/>; rel=\"https://api.w.org/\""}}),
+            answer(200, index), answer(200, R"({"id":1})")};
+        auto client = BlogClient::make(account, t);
+        const BlogResult<BlogInfo> info = client->login();
+        QVERIFY(info.ok());
+        QCOMPARE(info.value.name, QStringLiteral("ブログ"));
+        QCOMPARE(t.sent.size(), size_t(3));
+        QVERIFY(!t.sent[0].carriesPassword);
+        QCOMPARE(t.sent[1].url.toString(), QStringLiteral("http://127.0.0.1:9/wp-json/"));
+        QCOMPARE(t.sent[2].url.toString(),
+                 QStringLiteral("http://127.0.0.1:9/wp-json/wp/v2/users/me?context=edit"));
+        QCOMPARE(t.sent[2].headers.front().second, QByteArray("Basic ") + QByteArray("u:p w").toBase64());
+    }
+    {
+        // No Link header, and the fallback gives the home page: the API is off.
+        ScriptedTransport t;
+        t.answers = {answer(200, "<html>"), answer(200, "<!DOCTYPE html><html>")};
+        auto client = BlogClient::make(account, t);
+        QCOMPARE(client->login().error.kind, BlogError::ApiOff);
+        QCOMPARE(t.sent[1].url.toString(), QStringLiteral("http://127.0.0.1:9/?rest_route=/"));
+        QCOMPARE(t.sent.size(), size_t(2));
+    }
+    {
+        ScriptedTransport t;
+        t.answers = {answer(404, "<html>"), answer(404, "<html>")};
+        QCOMPARE(BlogClient::make(account, t)->login().error.kind, BlogError::HostNotFound);
+    }
+}
+
+void TestPublish::xmlRpcDiscoveryFollowsRsdOrFallsBack()
+{
+    BlogAccount account;
+    account.kind = BlogKind::XmlRpc;
+    account.site = QUrl("http://127.0.0.1:9/blog");
+    const QByteArray blogs =
+        "<array><data><value><struct><member><name>blogid</name><value>1</value></member>"
+        "<member><name>blogName</name><value>名前</value></member></struct></value></data></array>";
+    {
+        ScriptedTransport t;
+        t.answers = {
+            answer(200, "<link rel=\"EditURI\" href=\"/blog/xmlrpc.php?rsd\">"),
+            answer(200, "<rsd><api name=\"MetaWeblog\" blogID=\"1\" apiLink=\"/blog/xmlrpc.php\"/></rsd>"),
+            answer(200, reply(blogs))};
+        const BlogResult<BlogInfo> info = BlogClient::make(account, t)->login();
+        QVERIFY(info.ok());
+        QCOMPARE(info.value.name, QStringLiteral("名前"));
+        QCOMPARE(t.sent[2].url.toString(), QStringLiteral("http://127.0.0.1:9/blog/xmlrpc.php"));
+        QCOMPARE(t.sent[2].method, QByteArray("POST"));
+    }
+    {
+        ScriptedTransport t;
+        t.answers = {answer(200, "<html>"), answer(200, fault(403, "Incorrect username or password."))};
+        QCOMPARE(BlogClient::make(account, t)->login().error.kind, BlogError::WrongPassword);
+        QCOMPARE(t.sent[1].url.toString(), QStringLiteral("http://127.0.0.1:9/blog/xmlrpc.php"));
+    }
+}
+
+void TestPublish::passwordNeverGoesOverPlainHttp()
+{
+    for (BlogKind kind : {BlogKind::WordPress, BlogKind::XmlRpc}) {
+        BlogAccount account;
+        account.kind = kind;
+        account.site = QUrl("http://blog.example.com/");
+        account.password = QStringLiteral("secret");
+        const std::deque<HttpResponse> script{
+            answer(200, "<html>",
+                   {{"Link", "<http://blog.example.com/wp-json/>; rel=\"https://api.w.org/\""}}),
+            answer(200, R"({"name":"b","namespaces":["wp/v2"]})")};
+        ScriptedTransport t;
+        t.answers = script;
+        auto client = BlogClient::make(account, t);
+        QCOMPARE(client->login().error.kind, BlogError::PlainHttp);
+        for (const HttpRequest& r : t.sent) {
+            QVERIFY(!r.carriesPassword);
+            QVERIFY(!r.body.contains("secret"));
+        }
+
+        account.plainHttpConsent = true;
+        ScriptedTransport agreed;
+        agreed.answers = script;
+        BlogClient::make(account, agreed)->login();
+        QVERIFY(std::any_of(agreed.sent.begin(), agreed.sent.end(),
+                            [](const HttpRequest& r) { return r.carriesPassword; }));
+    }
+}
+
+void TestPublish::messagesSayWhatTheServerSaid()
+{
+    BlogError wrong;
+    wrong.kind = BlogError::WrongPassword;
+    wrong.detail = QStringLiteral("Incorrect username or password.");
+    BlogError refused = WpRest::readError(
+        401, R"({"code":"rest_not_logged_in","message":"You are not currently logged in."})");
+    BlogError off;
+    off.kind = BlogError::ApiOff;
+    BlogError down;
+    down.kind = BlogError::ServerDown;
+    const QStringList texts{blogErrorText(wrong), blogErrorText(refused), blogErrorText(off),
+                            blogErrorText(down)};
+    QVERIFY(texts[0].contains(wrong.detail));
+    QVERIFY(texts[1].contains(QStringLiteral("You are not currently logged in.")));
+    QVERIFY(texts[1].contains(QStringLiteral("HTTP 401")));
+    QVERIFY(!texts[1].contains(QStringLiteral("パスワードが違います")));
+    QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), 4);
+    QCOMPARE(blogErrorText(BlogError{}), QString());
+}
+
+void TestPublish::accountsLiveInTheirOwnSection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    const QByteArray seed = "[Settings]\r\nWebPage=http://example.com/\r\n[Option]\r\nTransparency=80\r\n";
+    TestSupport::writeBytes(path, seed);
+    ProfileStore store(path);
+    StoredAccount a;
+    a.name = QStringLiteral("日記 = [main]");
+    a.kind = BlogKind::XmlRpc;
+    a.site = QUrl(QStringLiteral("https://blog.example.jp/path?x=1"));
+    a.user = QStringLiteral("me");
+    a.plainHttpConsent = true;
+    a = BlogAccounts::save(store, a);
+    QVERIFY(!a.id.isEmpty());
+
+    const QByteArray bytes = TestSupport::readBytes(path);
+    QVERIFY2(bytes.startsWith(seed), bytes.constData());
+    QVERIFY(bytes.contains("[BlogAccounts]"));
+
+    const std::vector<StoredAccount> loaded = BlogAccounts::load(ProfileStore(path));
+    QCOMPARE(loaded.size(), size_t(1));
+    QCOMPARE(loaded[0].id, a.id);
+    QCOMPARE(loaded[0].name, a.name);
+    QCOMPARE(loaded[0].kind, BlogKind::XmlRpc);
+    QCOMPARE(loaded[0].site, a.site);
+    QCOMPARE(loaded[0].user, a.user);
+    QVERIFY(loaded[0].plainHttpConsent);
+    // The keyring entry follows the account's kind, user and site, not its name.
+    StoredAccount renamed = loaded[0];
+    renamed.name = QStringLiteral("別名");
+    QCOMPARE(renamed.passwordKey(), a.passwordKey());
+    renamed.user = QStringLiteral("other");
+    QVERIFY(renamed.passwordKey() != a.passwordKey());
+}
+
+void TestPublish::twoCopiesKeepEachOthersAccounts()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    ProfileStore first(path), second(path);
+    QVERIFY(BlogAccounts::load(first).empty());
+    QVERIFY(BlogAccounts::load(second).empty()); // both have read the file
+    StoredAccount x, y;
+    x.name = QStringLiteral("x");
+    x.site = QUrl(QStringLiteral("https://x.example/"));
+    y.name = QStringLiteral("y");
+    y.site = QUrl(QStringLiteral("https://y.example/"));
+    x = BlogAccounts::save(first, x);
+    y = BlogAccounts::save(second, y);
+    auto names = [](const std::vector<StoredAccount>& list) {
+        QStringList n;
+        for (const StoredAccount& a : list)
+            n.append(a.name);
+        return n;
+    };
+    QCOMPARE(names(BlogAccounts::load(first)), (QStringList{"x", "y"}));
+    BlogAccounts::remove(first, x.id);
+    y.name = QStringLiteral("y2");
+    BlogAccounts::save(second, y);
+    QCOMPARE(names(BlogAccounts::load(second)), QStringList{"y2"});
+    QCOMPARE(names(BlogAccounts::load(ProfileStore(path))), QStringList{"y2"});
+}
+
+QTEST_GUILESS_MAIN(TestPublish)
+#include "tst_publish.moc"

@@ -1,0 +1,269 @@
+// Both blog clients against a real WordPress on 127.0.0.1, started by with_wordpress.sh,
+// which passes its address and an application password in the environment.
+#include "core/publish/BlogClient.h"
+#include "core/publish/Web.h"
+#include "shell/publish/NetworkTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTest>
+
+Q_DECLARE_METATYPE(BlogKind)
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+BlogAccount account(BlogKind kind)
+{
+    BlogAccount a;
+    a.kind = kind;
+    a.site = QUrl(env("WP_URL"));
+    a.user = env("WP_USER");
+    a.password = env("WP_APP_PASSWORD");
+    return a;
+}
+
+BlogKind other(BlogKind kind)
+{
+    return kind == BlogKind::WordPress ? BlogKind::XmlRpc : BlogKind::WordPress;
+}
+
+const char* nameOf(BlogKind kind)
+{
+    return kind == BlogKind::WordPress ? "REST" : "XML-RPC";
+}
+
+// Switches an API off in the test's WordPress while it lives.
+class Switch {
+public:
+    explicit Switch(const QString& name) : path(QDir(env("WP_RUN")).filePath(name))
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    ~Switch() { QFile::remove(path); }
+
+private:
+    QString path;
+};
+} // namespace
+
+class TestWordPress : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void kinds_data();
+    void login_data() { kinds_data(); }
+    void login();
+    void draftThenPublishThenUpdate_data() { kinds_data(); }
+    void draftThenPublishThenUpdate();
+    void textComesBackThroughTheOtherApi_data();
+    void textComesBackThroughTheOtherApi();
+    void recentList_data() { kinds_data(); }
+    void recentList();
+    void failuresSayWhatWentWrong_data() { kinds_data(); }
+    void failuresSayWhatWentWrong();
+
+private:
+    NetworkTransport transport{NetworkTransport::Limits{20000, 16 * 1024 * 1024, 5}};
+};
+
+void TestWordPress::initTestCase()
+{
+    if (env("WP_URL").isEmpty() || env("WP_APP_PASSWORD").isEmpty())
+        QFAIL("run through with_wordpress.sh: WP_URL and WP_APP_PASSWORD are not set");
+}
+
+void TestWordPress::kinds_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::newRow("REST") << BlogKind::WordPress;
+    QTest::newRow("XML-RPC") << BlogKind::XmlRpc;
+}
+
+void TestWordPress::login()
+{
+    QFETCH(BlogKind, kind);
+    auto client = BlogClient::make(account(kind), transport);
+    const BlogResult<BlogInfo> info = client->login();
+    QVERIFY2(info.ok(), qPrintable(blogErrorText(info.error)));
+    QCOMPARE(info.value.name, QStringLiteral("クモリアル試験"));
+    const BlogResult<std::vector<BlogCategory>> cats = client->categories();
+    QVERIFY2(cats.ok(), qPrintable(blogErrorText(cats.error)));
+    QStringList names;
+    for (const BlogCategory& c : cats.value)
+        names.append(c.name);
+    QVERIFY2(names.contains(QStringLiteral("日記")) && names.contains(QStringLiteral("技術")),
+             qPrintable(names.join(u',')));
+}
+
+void TestWordPress::draftThenPublishThenUpdate()
+{
+    QFETCH(BlogKind, kind);
+    auto client = BlogClient::make(account(kind), transport);
+    auto reader = BlogClient::make(account(other(kind)), transport);
+    const QString tag = QStringLiteral("新しいタグ ") + QLatin1String(nameOf(kind));
+
+    BlogPost post;
+    post.title = QStringLiteral("下書きから公開 ") + QLatin1String(nameOf(kind));
+    post.body = QStringLiteral("一行目\n二行目");
+    post.categories = QStringList{QStringLiteral("日記"), QStringLiteral("技術")};
+    post.tags = QStringList{QStringLiteral("猫"), tag};
+    post.draft = true;
+    const BlogResult<BlogPost> draft = client->publish(post);
+    QVERIFY2(draft.ok(), qPrintable(blogErrorText(draft.error)));
+    QVERIFY(!draft.value.id.isEmpty());
+    QVERIFY(draft.value.draft);
+
+    // Read through the other API: categories and tags, the new tag made on the way.
+    BlogResult<BlogPost> seen = reader->post(draft.value.id);
+    QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
+    QVERIFY(seen.value.draft);
+    QCOMPARE(QSet<QString>(seen.value.categories.begin(), seen.value.categories.end()),
+             QSet<QString>(post.categories.begin(), post.categories.end()));
+    QCOMPARE(QSet<QString>(seen.value.tags.begin(), seen.value.tags.end()),
+             QSet<QString>(post.tags.begin(), post.tags.end()));
+
+    // Publish the same post: it is updated, not made again.
+    post.id = draft.value.id;
+    post.draft = false;
+    const BlogResult<BlogPost> published = client->publish(post);
+    QVERIFY2(published.ok(), qPrintable(blogErrorText(published.error)));
+    QCOMPARE(published.value.id, draft.value.id);
+    QVERIFY(!published.value.draft);
+    QVERIFY(!published.value.link.isEmpty());
+    QVERIFY(published.value.modified.isValid());
+
+    // A whole update: a new title and body, one tag and one category taken away.
+    post.title += QStringLiteral(" (改)");
+    post.body = QStringLiteral("書き直した本文");
+    post.tags = QStringList{tag};
+    post.categories = QStringList{QStringLiteral("技術")};
+    const BlogResult<BlogPost> updated = client->publish(post);
+    QVERIFY2(updated.ok(), qPrintable(blogErrorText(updated.error)));
+    QCOMPARE(updated.value.id, draft.value.id);
+    seen = reader->post(draft.value.id);
+    QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
+    QCOMPARE(seen.value.title, post.title);
+    QCOMPARE(seen.value.body, post.body);
+    QCOMPARE(seen.value.tags, post.tags);
+    QCOMPARE(seen.value.categories, post.categories);
+    QVERIFY(!seen.value.draft);
+    QVERIFY(seen.value.modified >= published.value.modified);
+
+    const BlogResult<std::vector<BlogPost>> recent = reader->recentPosts(50);
+    QVERIFY2(recent.ok(), qPrintable(blogErrorText(recent.error)));
+    const auto copies = std::count_if(recent.value.begin(), recent.value.end(), [&](const BlogPost& p) {
+        return p.title.startsWith(QStringLiteral("下書きから公開 ") + QLatin1String(nameOf(kind)));
+    });
+    QCOMPARE(copies, 1);
+}
+
+void TestWordPress::textComesBackThroughTheOtherApi_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::addColumn<QString>("document");
+    const QString text = QStringLiteral("〜 － ① 髙 😀 < & \"引用\"");
+    const QString lines = text + QStringLiteral("\r\n二行目 <b>太字</b>\r\n\r\n&amp; のまま\r\n");
+    QTest::newRow("REST, read by XML-RPC") << BlogKind::WordPress << lines;
+    // A CR on its own survives only on the way in through XML-RPC: WordPress's XML-RPC
+    // answers write it literally, and XML reads a literal CR as LF.
+    QTest::newRow("XML-RPC, read by REST") << BlogKind::XmlRpc << lines + QStringLiteral("孤立した\rCR");
+}
+
+void TestWordPress::textComesBackThroughTheOtherApi()
+{
+    QFETCH(BlogKind, kind);
+    QFETCH(QString, document);
+    const QString title = QStringLiteral("〜 － ① 髙 😀 < & \"引用\"");
+    BlogPost post;
+    post.title = title;
+    post.body = Web::toBlogText(document);
+    post.draft = true;
+    const BlogResult<BlogPost> sent = BlogClient::make(account(kind), transport)->publish(post);
+    QVERIFY2(sent.ok(), qPrintable(blogErrorText(sent.error)));
+    const BlogResult<BlogPost> back = BlogClient::make(account(other(kind)), transport)->post(sent.value.id);
+    QVERIFY2(back.ok(), qPrintable(blogErrorText(back.error)));
+    QCOMPARE(back.value.title, title);
+    QCOMPARE(Web::toDocumentText(back.value.body), document);
+}
+
+void TestWordPress::recentList()
+{
+    QFETCH(BlogKind, kind);
+    auto client = BlogClient::make(account(kind), transport);
+    BlogPost post;
+    post.title = QStringLiteral("最近の記事 ") + QLatin1String(nameOf(kind));
+    post.body = QStringLiteral("本文");
+    post.draft = true;
+    const BlogResult<BlogPost> made = client->publish(post);
+    QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+    const BlogResult<std::vector<BlogPost>> recent = client->recentPosts(10);
+    QVERIFY2(recent.ok(), qPrintable(blogErrorText(recent.error)));
+    // Drafts included, with the title as stored. Posts made within the same second have no
+    // order among themselves, so the new one is looked for rather than expected first.
+    const auto it = std::find_if(recent.value.begin(), recent.value.end(),
+                                 [&](const BlogPost& p) { return p.id == made.value.id; });
+    QVERIFY(it != recent.value.end());
+    QCOMPARE(it->title, post.title);
+    QVERIFY(it->draft);
+    QVERIFY(it->modified.isValid());
+    QVERIFY(std::none_of(recent.value.begin(), recent.value.end(),
+                         [](const BlogPost& p) { return p.id.isEmpty() || p.title.isEmpty(); }));
+}
+
+void TestWordPress::failuresSayWhatWentWrong()
+{
+    QFETCH(BlogKind, kind);
+    BlogAccount wrong = account(kind);
+    wrong.password = QStringLiteral("abcd efgh ijkl mnop qrst uvwx");
+    const BlogError wrongPassword = BlogClient::make(wrong, transport)->login().error;
+    // Over REST, WordPress answers a wrong application password as if none were sent.
+    QCOMPARE(wrongPassword.kind,
+             kind == BlogKind::XmlRpc ? BlogError::WrongPassword : BlogError::LoginRefused);
+    QVERIFY(!wrongPassword.detail.isEmpty());
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    BlogAccount down = account(kind);
+    down.site = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+    closed.close();
+    const BlogError serverDown = BlogClient::make(down, transport)->login().error;
+    QCOMPARE(serverDown.kind, BlogError::ServerDown);
+
+    BlogError apiOff;
+    {
+        const Switch off(kind == BlogKind::WordPress ? QStringLiteral("rest-off")
+                                                     : QStringLiteral("xmlrpc-off"));
+        apiOff = BlogClient::make(account(kind), transport)->login().error;
+    }
+    QCOMPARE(apiOff.kind, BlogError::ApiOff);
+
+    const QStringList texts{blogErrorText(wrongPassword), blogErrorText(serverDown), blogErrorText(apiOff)};
+    QVERIFY2(QSet<QString>(texts.begin(), texts.end()).size() == 3, qPrintable(texts.join(u'|')));
+    QVERIFY(texts[0].contains(wrongPassword.detail));
+    for (const QString& t : texts)
+        QVERIFY(!t.contains(env("WP_APP_PASSWORD")));
+    // Switched on again, the account works.
+    QVERIFY(BlogClient::make(account(kind), transport)->login().ok());
+
+    // A category the blog does not have stops the publish before anything is sent.
+    auto client = BlogClient::make(account(kind), transport);
+    const BlogResult<std::vector<BlogPost>> before = client->recentPosts(100);
+    QVERIFY(before.ok());
+    BlogPost post;
+    post.title = QStringLiteral("カテゴリなし");
+    post.categories = QStringList{QStringLiteral("日記"), QStringLiteral("存在しない")};
+    const BlogResult<BlogPost> refused = client->publish(post);
+    QCOMPARE(refused.error.kind, BlogError::NoCategory);
+    QVERIFY(blogErrorText(refused.error).contains(QStringLiteral("存在しない")));
+    QCOMPARE(client->recentPosts(100).value.size(), before.value.size());
+}
+
+QTEST_GUILESS_MAIN(TestWordPress)
+#include "tst_wordpress.moc"
