@@ -121,6 +121,12 @@ void initIconResources()
     Q_UNUSED(done);
 }
 
+QIcon ownCommandIcon(Cmd::Id id)
+{
+    initIconResources();
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(id));
+}
+
 QIcon commandIcon(Cmd::Id id)
 {
     initIconResources();

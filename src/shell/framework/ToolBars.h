@@ -15,6 +15,8 @@ void initIconResources();
 // The icon of a command's toolbar button: the desktop theme's icon where one fits, else
 // our own drawn icon from the resources.
 QIcon commandIcon(Cmd::Id id);
+// The program's own drawn icon of a command, whatever the theme offers.
+QIcon ownCommandIcon(Cmd::Id id);
 
 // A toolbar of the toolbar table: the commands' actions with their icons and separators,
 // named "ToolBar<id>" so that its layout can be saved and restored.

@@ -1,0 +1,113 @@
+#include "core/res/Toolbars.h"
+#include "shell/framework/ToolBars.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The program's own icons of one toolbar side by side, as drawn for a 16-pixel button at
+// `ratio` device pixels per pixel.
+QImage iconStrip(int toolbarId, qreal ratio)
+{
+    const QVector<Cmd::Id> ids = toolbarCommands(toolbarId);
+    const int side = int(std::ceil(16 * ratio));
+    QImage strip(side * int(ids.size()), side, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    for (int i = 0; i < ids.size(); ++i) {
+        const QImage icon = ownCommandIcon(ids[i]).pixmap(QSize(16, 16), ratio).toImage();
+        painter.drawImage(QPoint(i * side, 0), icon);
+    }
+    return strip;
+}
+} // namespace
+
+class TestToolBarIcons : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void iconsMatchTheirReferences_data();
+    void iconsMatchTheirReferences();
+};
+
+void TestToolBarIcons::iconsMatchTheirReferences_data()
+{
+    QTest::addColumn<int>("toolbarId");
+    QTest::addColumn<qreal>("ratio");
+    for (const int id : {Bar::MainId, Bar::FormatId, Bar::UserId})
+        for (const qreal ratio : {1.0, 1.5, 2.0})
+            QTest::addRow("toolbar%d@%gx", id, ratio) << id << ratio;
+}
+
+// Each icon is compared pixel by pixel with a reference image, so that a change to an icon
+// file or to the way icons are drawn cannot alter the toolbar unseen. Inside a shape and
+// around it the pixels must be equal; only where the reference itself blends neighbouring
+// pixels (an antialiased edge) may they differ by a few levels, as another rasteriser
+// version rounds the coverage of an edge pixel differently. Moving an edge by a tenth of a
+// pixel, or any change of colour, exceeds that.
+void TestToolBarIcons::iconsMatchTheirReferences()
+{
+    QFETCH(int, toolbarId);
+    QFETCH(qreal, ratio);
+    constexpr int edgeTolerance = 4;
+    const QString name = QStringLiteral("toolbar%1@%2x.png").arg(toolbarId).arg(ratio);
+    const QImage actual = iconStrip(toolbarId, ratio);
+    const QImage expected = QImage(QStringLiteral(KUMORIAL_FIXTURES "/icons/") + name)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QString written = QDir::temp().filePath(name);
+    const auto keepActual = [&] { actual.save(written); };
+    if (expected.size() != actual.size()) {
+        keepActual();
+        QFAIL(qPrintable(QStringLiteral("%1: size %2x%3, reference %4x%5 (drawn now: %6)")
+                             .arg(name)
+                             .arg(actual.width())
+                             .arg(actual.height())
+                             .arg(expected.width())
+                             .arg(expected.height())
+                             .arg(written)));
+    }
+    const auto difference = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    };
+    // An edge pixel: the reference differs from one of its eight neighbours.
+    const auto onEdge = [&](int x, int y) {
+        const QRgb here = expected.pixel(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (expected.valid(x + dx, y + dy) && expected.pixel(x + dx, y + dy) != here)
+                    return true;
+        return false;
+    };
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const int d = difference(actual.pixel(x, y), expected.pixel(x, y));
+            const int excess = d - (onEdge(x, y) ? edgeTolerance : 0);
+            if (excess > 0 && d > worst) {
+                worst = d;
+                worstAt = QPoint(x, y);
+            }
+        }
+    }
+    if (worst > 0) {
+        keepActual();
+        const int side = int(std::ceil(16 * ratio));
+        const Cmd::Id id = toolbarCommands(toolbarId).value(worstAt.x() / side);
+        QFAIL(qPrintable(QStringLiteral("%1: icon %2 differs by %3 levels at (%4, %5) (drawn now: %6)")
+                             .arg(name)
+                             .arg(int(id))
+                             .arg(worst)
+                             .arg(worstAt.x() % side)
+                             .arg(worstAt.y())
+                             .arg(written)));
+    }
+}
+
+QTEST_MAIN(TestToolBarIcons)
+#include "tst_toolbaricons.moc"
