@@ -1,10 +1,13 @@
+#include "core/res/CommandIds.h"
 #include "core/res/Toolbars.h"
 #include "shell/framework/ToolBars.h"
 
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +35,7 @@ class TestToolBarIcons : public QObject {
 private Q_SLOTS:
     void iconsMatchTheirReferences_data();
     void iconsMatchTheirReferences();
+    void themeIconsReplaceOnlyTheirCommands();
 };
 
 void TestToolBarIcons::iconsMatchTheirReferences_data()
@@ -107,6 +111,46 @@ void TestToolBarIcons::iconsMatchTheirReferences()
                              .arg(worstAt.y())
                              .arg(written)));
     }
+}
+
+// A theme's icon replaces ours for the commands that have a theme name: at once when the
+// desktop names the theme, and only after the window's first paint when it is merely the
+// fallback theme. The format buttons keep their own icons either way.
+void TestToolBarIcons::themeIconsReplaceOnlyTheirCommands()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("test-theme/16x16/actions")));
+    QFile index(root.filePath(QStringLiteral("test-theme/index.theme")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=test-theme\nDirectories=16x16/actions\n\n"
+                "[16x16/actions]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage magenta(16, 16, QImage::Format_ARGB32_Premultiplied);
+    magenta.fill(Qt::magenta);
+    for (const char* name : {"document-new", "document-open", "format-text-bold"})
+        QVERIFY(magenta.save(root.filePath(QStringLiteral("test-theme/16x16/actions/%1.png").arg(name))));
+    QIcon::setThemeSearchPaths({dir.path()});
+
+    const auto drawn = [](const QIcon& icon) {
+        return icon.pixmap(QSize(16, 16), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage ownNew = drawn(ownCommandIcon(Cmd::FileNew));
+    const QImage ownBold = drawn(ownCommandIcon(Cmd::BaseBold));
+    QVERIFY(ownNew != magenta);
+
+    QIcon::setThemeName(QStringLiteral("test-theme"));
+    QCOMPARE(drawn(commandIcon(Cmd::FileOpen)), magenta);
+    QCOMPARE(drawn(commandIcon(Cmd::BaseBold)), ownBold);
+
+    // As without a desktop theme: the theme in use is the fallback theme.
+    QIcon::setFallbackThemeName(QStringLiteral("test-theme"));
+    const QIcon fileNew = commandIcon(Cmd::FileNew);
+    QCOMPARE(drawn(fileNew), ownNew);
+    allowThemeIconLookup({});
+    QCOMPARE(drawn(fileNew), magenta);
+    QCOMPARE(drawn(commandIcon(Cmd::BaseBold)), ownBold);
 }
 
 QTEST_MAIN(TestToolBarIcons)

@@ -9,6 +9,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -32,21 +33,34 @@ constexpr ThemeIcon themeIcons[] = {
     {Cmd::OpenBlogPage, "applications-internet"},
     {Cmd::About, "help-about"},
 };
-// Looks the theme up only when the icon is first drawn: the lookup reads the theme's
-// folders, which would otherwise delay the window's first appearance.
-class DeferredThemeIcon final : public QIconEngine {
+bool themeLookupAllowed = false;
+
+// Whether the desktop names an icon theme of its own; without one Qt falls back on the
+// freedesktop base theme, which seldom holds these icons.
+bool desktopThemeSet()
+{
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
+}
+
+// A command's icon, made when it is first drawn: our own drawn icon, or the theme's icon of
+// that name where the theme has one. Making either earlier would load the SVG renderer and
+// read the theme's folders before the window can appear. Without a desktop theme the theme
+// is asked only once the window has been painted (allowThemeIconLookup).
+class CommandIconEngine final : public QIconEngine {
 public:
-    DeferredThemeIcon(const char* name, QString fallback)
-        : name(QLatin1String(name)), fallback(std::move(fallback))
+    CommandIconEngine(QString own, const char* themeName)
+        : ownPath(std::move(own)), name(themeName ? QLatin1String(themeName) : QString())
     {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
+    // `size` is in device pixels; Qt sets the pixmap's ratio afterwards.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, mode, state);
+        return icon().pixmap(size, 1.0, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -56,28 +70,40 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
-    QIconEngine* clone() const override { return new DeferredThemeIcon(*this); }
-    QString key() const override { return QStringLiteral("DeferredThemeIcon"); }
+    QIconEngine* clone() const override { return new CommandIconEngine(*this); }
+    QString key() const override { return QStringLiteral("CommandIconEngine"); }
     QString iconName() override { return name; }
     bool isNull() override { return false; }
 
 private:
     const QIcon& icon()
     {
-        if (resolved.isNull())
-            resolved = QIcon::fromTheme(name, QIcon(fallback));
-        return resolved;
+        if (themed.isNull() && !name.isEmpty() && (themeLookupAllowed || desktopThemeSet())) {
+            // Qt keeps what it found by name, so each name is looked up once.
+            const QIcon found = QIcon::fromTheme(name);
+            themed = found.isNull() || found.availableSizes().isEmpty() ? QIcon() : found;
+            if (themed.isNull())
+                name.clear();
+        }
+        if (!themed.isNull())
+            return themed;
+        if (own.isNull())
+            own = QIcon(ownPath);
+        return own;
     }
 
+    QString ownPath;
     QString name;
-    QString fallback;
-    QIcon resolved;
+    QIcon own;
+    QIcon themed;
 };
+
 // A floating QToolBar is a frameless window, so it gets a close button of its own, shown
 // only while the bar floats. Closing hides the bar like the View menu does.
 class CloseWhileFloating : public QObject {
 public:
-    CloseWhileFloating(QToolBar* bar, QAction* holder) : QObject(bar), bar(bar), holder(holder)
+    CloseWhileFloating(QToolBar* bar, QToolButton* button, QAction* holder)
+        : QObject(bar), bar(bar), button(button), holder(holder)
     {
         update();
         bar->installEventFilter(this);
@@ -94,9 +120,16 @@ protected:
     }
 
 private:
-    void update() { holder->setVisible(bar->isFloating()); }
+    void update()
+    {
+        holder->setVisible(bar->isFloating());
+        // The style's icon is made only for a bar that floats, which most never do.
+        if (bar->isFloating() && button->icon().isNull())
+            button->setIcon(bar->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    }
 
     QToolBar* bar;
+    QToolButton* button;
     QAction* holder;
 };
 
@@ -104,11 +137,10 @@ void addCloseButton(QToolBar* bar)
 {
     auto* button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("closeButton"));
-    button->setIcon(bar->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     button->setToolTip(resString(Str::CloseToolBar));
     button->setAutoRaise(true);
     QObject::connect(button, &QToolButton::clicked, bar, &QToolBar::hide);
-    new CloseWhileFloating(bar, bar->addWidget(button));
+    new CloseWhileFloating(bar, button, bar->addWidget(button));
 }
 } // namespace
 
@@ -124,17 +156,62 @@ void initIconResources()
 QIcon ownCommandIcon(Cmd::Id id)
 {
     initIconResources();
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(id));
+    return QIcon(new CommandIconEngine(QStringLiteral(":/icons/%1.svg").arg(id), nullptr));
 }
 
 QIcon commandIcon(Cmd::Id id)
 {
     initIconResources();
-    const QString own = QStringLiteral(":/icons/%1.svg").arg(id);
+    const char* themeName = nullptr;
     for (const ThemeIcon& t : themeIcons)
         if (t.id == id)
-            return QIcon(new DeferredThemeIcon(t.name, own));
-    return QIcon(own);
+            themeName = t.name;
+    return QIcon(new CommandIconEngine(QStringLiteral(":/icons/%1.svg").arg(id), themeName));
+}
+
+void allowThemeIconLookup(const QList<QToolBar*>& bars)
+{
+    if (themeLookupAllowed)
+        return;
+    themeLookupAllowed = true;
+    if (desktopThemeSet())
+        return;
+    for (const ThemeIcon& t : themeIcons) {
+        if (QIcon::hasThemeIcon(QLatin1String(t.name))) {
+            for (QToolBar* bar : bars)
+                bar->update();
+            return;
+        }
+    }
+}
+
+void whenFirstPainted(QWidget* widget, std::function<void()> then)
+{
+    // After the paint, not inside it: the window is on the screen before `then` runs.
+    class FirstPaint final : public QObject {
+    public:
+        FirstPaint(QWidget* widget, std::function<void()> then) : QObject(widget), then(std::move(then))
+        {
+            widget->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    then();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> then;
+    };
+    new FirstPaint(widget, std::move(then));
 }
 
 QVector<Cmd::Id> toolbarCommands(int toolbarId)

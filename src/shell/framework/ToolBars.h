@@ -3,7 +3,9 @@
 #include "core/res/CommandIds.h"
 
 #include <QIcon>
+#include <QList>
 #include <QVector>
+#include <functional>
 
 class ActionSet;
 class QToolBar;
@@ -13,7 +15,7 @@ class QWidget;
 void initIconResources();
 
 // The icon of a command's toolbar button: the desktop theme's icon where one fits, else
-// our own drawn icon from the resources.
+// our own drawn icon from the resources. Made when first drawn.
 QIcon commandIcon(Cmd::Id id);
 // The program's own drawn icon of a command, whatever the theme offers.
 QIcon ownCommandIcon(Cmd::Id id);
@@ -21,6 +23,13 @@ QIcon ownCommandIcon(Cmd::Id id);
 // A toolbar of the toolbar table: the commands' actions with their icons and separators,
 // named "ToolBar<id>" so that its layout can be saved and restored.
 QToolBar* buildToolBar(ActionSet& actions, int toolbarId, const QString& title, QWidget* parent);
+
+// Without a desktop icon theme, toolbar icons ask the fallback theme only from this call on
+// (made once the window has been painted); the bars are redrawn where it has an icon.
+void allowThemeIconLookup(const QList<QToolBar*>& bars);
+
+// Runs `then` once, just after `widget` is first painted.
+void whenFirstPainted(QWidget* widget, std::function<void()> then);
 
 // The commands of a toolbar, separators left out.
 QVector<Cmd::Id> toolbarCommands(int toolbarId);
