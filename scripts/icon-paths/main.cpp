@@ -3,8 +3,15 @@
 // no font. The outlines are recorded from the renderer itself, at the size of the viewBox,
 // which keeps the glyphs, the fallback font of a missing glyph and the anchoring exactly
 // as they were drawn from the text.
+//   icon_paths SVG...                    outlines in place of text
+//   icon_paths --pixmaps DIR SIZES SVG...  each SVG drawn as the icon engine draws it, at
+//                                          each of the comma-separated SIZES, into
+//                                          DIR/<name>-<size>.png
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -146,13 +153,36 @@ bool convert(const QString& fileName)
     std::printf("%s: %d text element(s) turned into outlines\n", qPrintable(fileName), converted);
     return true;
 }
+
+bool drawPixmaps(const QString& dir, const QStringList& sizes, const QString& fileName)
+{
+    const QIcon icon(fileName);
+    const QString base = QFileInfo(fileName).completeBaseName();
+    for (const QString& size : sizes) {
+        const int side = size.toInt();
+        const QString out = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(base).arg(side));
+        if (side <= 0 || !icon.pixmap(QSize(side, side), 1.0).save(out)) {
+            std::fprintf(stderr, "%s: cannot write\n", qPrintable(out));
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
     bool ok = true;
-    for (const QString& name : app.arguments().mid(1))
+    if (args.size() >= 2 && args.front() == QLatin1String("--pixmaps")) {
+        const QString dir = args.at(1);
+        const QStringList sizes = args.value(2).split(u',');
+        for (const QString& name : args.mid(3))
+            ok = drawPixmaps(dir, sizes, name) && ok;
+        return ok ? 0 : 1;
+    }
+    for (const QString& name : args)
         ok = convert(name) && ok;
     return ok ? 0 : 1;
 }

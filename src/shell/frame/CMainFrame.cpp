@@ -68,10 +68,10 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
     createBars();
     createStatusBar();
     BarState::load(*this, toolBars(), profile, resString(Str::SectionToolBar));
-    // Drawing the icon for the window manager, and the theme lookups, would only delay the
+    // Handing the icon to the window manager, and the theme lookups, would only delay the
     // window's first appearance.
     whenFirstPainted(this, [this] {
-        setWindowIcon(QIcon(QStringLiteral(":/icons/kumorial.svg")));
+        setWindowIcon(programIcon());
         allowThemeIconLookup(toolBars());
     });
 }

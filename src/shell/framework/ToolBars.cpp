@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 struct ThemeIcon {
@@ -44,31 +45,53 @@ bool desktopThemeSet()
 }
 
 // A command's icon, made when it is first drawn: our own drawn icon, or the theme's icon of
-// that name where the theme has one. Making either earlier would load the SVG renderer and
-// read the theme's folders before the window can appear. Without a desktop theme the theme
-// is asked only once the window has been painted (allowThemeIconLookup).
+// that name where the theme has one. Making either earlier would read the theme's folders
+// before the window can appear. Without a desktop theme the theme is asked only once the
+// window has been painted (allowThemeIconLookup). Our own icon comes from pixmaps drawn
+// beforehand from its SVG file at the sizes of a toolbar button at one and two device
+// pixels per pixel, and from the SVG file at any other size.
 class CommandIconEngine final : public QIconEngine {
 public:
-    CommandIconEngine(QString own, const char* themeName)
-        : ownPath(std::move(own)), name(themeName ? QLatin1String(themeName) : QString())
+    CommandIconEngine(Cmd::Id id, const char* themeName)
+        : id(id), name(themeName ? QLatin1String(themeName) : QString())
     {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap drawn = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
     }
     // `size` is in device pixels; Qt sets the pixmap's ratio afterwards.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, 1.0, mode, state);
+        if (const QIcon* t = themed())
+            return t->pixmap(size, 1.0, mode, state);
+        if (size == QSize(16, 16) || size == QSize(32, 32)) {
+            if (drawnBefore.isNull()) {
+                for (const int side : {16, 32})
+                    drawnBefore.addFile(QStringLiteral(":/icons/pixmaps/%1-%2.png").arg(id).arg(side));
+            }
+            return drawnBefore.pixmap(size, 1.0, mode, state);
+        }
+        if (svg.isNull())
+            svg = QIcon(QStringLiteral(":/icons/%1.svg").arg(id));
+        return svg.pixmap(size, 1.0, mode, state);
     }
+    // Our icons are square and scale to any size.
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().actualSize(size, mode, state);
+        if (const QIcon* t = themed())
+            return t->actualSize(size, mode, state);
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().availableSizes(mode, state);
+        if (const QIcon* t = themed())
+            return t->availableSizes(mode, state);
+        return {};
     }
     QIconEngine* clone() const override { return new CommandIconEngine(*this); }
     QString key() const override { return QStringLiteral("CommandIconEngine"); }
@@ -76,26 +99,24 @@ public:
     bool isNull() override { return false; }
 
 private:
-    const QIcon& icon()
+    const QIcon* themed()
     {
-        if (themed.isNull() && !name.isEmpty() && (themeLookupAllowed || desktopThemeSet())) {
+        if (theme.isNull() && !name.isEmpty() && (themeLookupAllowed || desktopThemeSet())) {
             // Qt keeps what it found by name, so each name is looked up once.
             const QIcon found = QIcon::fromTheme(name);
-            themed = found.isNull() || found.availableSizes().isEmpty() ? QIcon() : found;
-            if (themed.isNull())
+            if (found.isNull() || found.availableSizes().isEmpty())
                 name.clear();
+            else
+                theme = found;
         }
-        if (!themed.isNull())
-            return themed;
-        if (own.isNull())
-            own = QIcon(ownPath);
-        return own;
+        return theme.isNull() ? nullptr : &theme;
     }
 
-    QString ownPath;
+    Cmd::Id id;
     QString name;
-    QIcon own;
-    QIcon themed;
+    QIcon theme;
+    QIcon drawnBefore;
+    QIcon svg;
 };
 
 // A floating QToolBar is a frameless window, so it gets a close button of its own, shown
@@ -156,7 +177,7 @@ void initIconResources()
 QIcon ownCommandIcon(Cmd::Id id)
 {
     initIconResources();
-    return QIcon(new CommandIconEngine(QStringLiteral(":/icons/%1.svg").arg(id), nullptr));
+    return QIcon(new CommandIconEngine(id, nullptr));
 }
 
 QIcon commandIcon(Cmd::Id id)
@@ -166,7 +187,7 @@ QIcon commandIcon(Cmd::Id id)
     for (const ThemeIcon& t : themeIcons)
         if (t.id == id)
             themeName = t.name;
-    return QIcon(new CommandIconEngine(QStringLiteral(":/icons/%1.svg").arg(id), themeName));
+    return QIcon(new CommandIconEngine(id, themeName));
 }
 
 void allowThemeIconLookup(const QList<QToolBar*>& bars)
@@ -212,6 +233,15 @@ void whenFirstPainted(QWidget* widget, std::function<void()> then)
         std::function<void()> then;
     };
     new FirstPaint(widget, std::move(then));
+}
+
+QIcon programIcon()
+{
+    initIconResources();
+    QIcon icon;
+    for (const int side : {16, 32, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/pixmaps/kumorial-%1.png").arg(side));
+    return icon;
 }
 
 QVector<Cmd::Id> toolbarCommands(int toolbarId)

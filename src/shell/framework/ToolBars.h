@@ -24,6 +24,9 @@ QIcon ownCommandIcon(Cmd::Id id);
 // named "ToolBar<id>" so that its layout can be saved and restored.
 QToolBar* buildToolBar(ActionSet& actions, int toolbarId, const QString& title, QWidget* parent);
 
+// The program's icon for the window manager, drawn beforehand at the sizes it is given.
+QIcon programIcon();
+
 // Without a desktop icon theme, toolbar icons ask the fallback theme only from this call on
 // (made once the window has been painted); the bars are redrawn where it has an icon.
 void allowThemeIconLookup(const QList<QToolBar*>& bars);
