@@ -28,6 +28,40 @@ QImage iconStrip(int toolbarId, qreal ratio)
     }
     return strip;
 }
+
+// Inside a shape and around it the pixels must be equal; only where the expected image
+// itself blends neighbouring pixels (an antialiased edge) may they differ by a few levels,
+// as another rasteriser version rounds the coverage of an edge pixel differently. Moving an
+// edge by a tenth of a pixel, or any change of colour, exceeds that. Returns the largest
+// difference beyond that and where it lies; 0 when the images agree.
+int worstDifference(const QImage& actual, const QImage& expected, QPoint* at)
+{
+    constexpr int edgeTolerance = 4;
+    const auto difference = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    };
+    // An edge pixel: the expected image differs from one of its eight neighbours.
+    const auto onEdge = [&](int x, int y) {
+        const QRgb here = expected.pixel(x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (expected.valid(x + dx, y + dy) && expected.pixel(x + dx, y + dy) != here)
+                    return true;
+        return false;
+    };
+    int worst = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const int d = difference(actual.pixel(x, y), expected.pixel(x, y));
+            if (d - (onEdge(x, y) ? edgeTolerance : 0) > 0 && d > worst) {
+                worst = d;
+                *at = QPoint(x, y);
+            }
+        }
+    }
+    return worst;
+}
 } // namespace
 
 class TestToolBarIcons : public QObject {
@@ -35,6 +69,7 @@ class TestToolBarIcons : public QObject {
 private Q_SLOTS:
     void iconsMatchTheirReferences_data();
     void iconsMatchTheirReferences();
+    void pixmapsMatchTheirSvgFiles();
     void themeIconsReplaceOnlyTheirCommands();
 };
 
@@ -48,16 +83,11 @@ void TestToolBarIcons::iconsMatchTheirReferences_data()
 }
 
 // Each icon is compared pixel by pixel with a reference image, so that a change to an icon
-// file or to the way icons are drawn cannot alter the toolbar unseen. Inside a shape and
-// around it the pixels must be equal; only where the reference itself blends neighbouring
-// pixels (an antialiased edge) may they differ by a few levels, as another rasteriser
-// version rounds the coverage of an edge pixel differently. Moving an edge by a tenth of a
-// pixel, or any change of colour, exceeds that.
+// file or to the way icons are drawn cannot alter the toolbar unseen.
 void TestToolBarIcons::iconsMatchTheirReferences()
 {
     QFETCH(int, toolbarId);
     QFETCH(qreal, ratio);
-    constexpr int edgeTolerance = 4;
     const QString name = QStringLiteral("toolbar%1@%2x.png").arg(toolbarId).arg(ratio);
     const QImage actual = iconStrip(toolbarId, ratio);
     const QImage expected = QImage(QStringLiteral(KUMORIAL_FIXTURES "/icons/") + name)
@@ -74,31 +104,8 @@ void TestToolBarIcons::iconsMatchTheirReferences()
                              .arg(expected.height())
                              .arg(written)));
     }
-    const auto difference = [](QRgb a, QRgb b) {
-        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-    };
-    // An edge pixel: the reference differs from one of its eight neighbours.
-    const auto onEdge = [&](int x, int y) {
-        const QRgb here = expected.pixel(x, y);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (expected.valid(x + dx, y + dy) && expected.pixel(x + dx, y + dy) != here)
-                    return true;
-        return false;
-    };
-    int worst = 0;
     QPoint worstAt;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            const int d = difference(actual.pixel(x, y), expected.pixel(x, y));
-            const int excess = d - (onEdge(x, y) ? edgeTolerance : 0);
-            if (excess > 0 && d > worst) {
-                worst = d;
-                worstAt = QPoint(x, y);
-            }
-        }
-    }
+    const int worst = worstDifference(actual, expected, &worstAt);
     if (worst > 0) {
         keepActual();
         const int side = int(std::ceil(16 * ratio));
@@ -110,6 +117,38 @@ void TestToolBarIcons::iconsMatchTheirReferences()
                              .arg(worstAt.x() % side)
                              .arg(worstAt.y())
                              .arg(written)));
+    }
+}
+
+// The pixmaps kept for the common sizes are the SVG files drawn at those sizes: an icon
+// changed without drawing its pixmaps again (scripts/icon-paths.sh) fails here.
+void TestToolBarIcons::pixmapsMatchTheirSvgFiles()
+{
+    initIconResources();
+    QStringList names = {QStringLiteral("kumorial")};
+    for (const int toolbarId : {Bar::MainId, Bar::FormatId, Bar::UserId})
+        for (const Cmd::Id id : toolbarCommands(toolbarId))
+            names << QString::number(id);
+    for (const QString& name : std::as_const(names)) {
+        const QIcon svg(QStringLiteral(":/icons/%1.svg").arg(name));
+        const QList<int> sides =
+            name == QLatin1String("kumorial") ? QList<int>{16, 32, 64, 128} : QList<int>{16, 32};
+        for (const int side : sides) {
+            const QString pixmap = QStringLiteral(":/icons/pixmaps/%1-%2.png").arg(name).arg(side);
+            const QImage kept = QImage(pixmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage drawn = svg.pixmap(QSize(side, side), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY2(kept.size() == drawn.size(), qPrintable(pixmap));
+            QPoint at;
+            const int worst = worstDifference(kept, drawn, &at);
+            QVERIFY2(worst == 0,
+                     qPrintable(QStringLiteral("%1 differs from its SVG file by %2 levels at (%3, %4)")
+                                    .arg(pixmap)
+                                    .arg(worst)
+                                    .arg(at.x())
+                                    .arg(at.y())));
+        }
     }
 }
 
