@@ -5,10 +5,15 @@
 #include "shell/framework/ActionSet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -119,6 +124,67 @@ private:
     QIcon svg;
 };
 
+// A standard icon of the style, drawn from the style's own images only when first shown.
+class DeferredStyleIcon final : public QIconEngine {
+public:
+    DeferredStyleIcon(QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option)
+        : style(style), which(which), hasOption(option != nullptr)
+    {
+        // Of the option, these icons use the layout direction only.
+        if (option)
+            this->option = *option;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredStyleIcon(*this); }
+    QString key() const override { return QStringLiteral("DeferredStyleIcon"); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon& icon()
+    {
+        if (made.isNull() && style)
+            made = style->standardIcon(which, hasOption ? &option : nullptr);
+        return made;
+    }
+
+    QPointer<QStyle> style;
+    QStyle::StandardPixmap which;
+    bool hasOption;
+    QStyleOption option;
+    QIcon made;
+};
+
+// The application's style, with the icons of the toolbars' and the menu bar's extension
+// buttons made when first shown: those buttons are created with every bar, and making their
+// icons loads and decodes images and the image format plugins before the window appears.
+class DeferredIconsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredStyleIcon(baseStyle(), which, option));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
 // A floating QToolBar is a frameless window, so it gets a close button of its own, shown
 // only while the bar floats. Closing hides the bar like the View menu does.
 class CloseWhileFloating : public QObject {
@@ -164,6 +230,13 @@ void addCloseButton(QToolBar* bar)
     new CloseWhileFloating(bar, button, bar->addWidget(button));
 }
 } // namespace
+
+void deferStyleIcons()
+{
+    if (dynamic_cast<DeferredIconsStyle*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new DeferredIconsStyle(QStyleFactory::create(QApplication::style()->name())));
+}
 
 void initIconResources()
 {

@@ -11,6 +11,10 @@ class ActionSet;
 class QToolBar;
 class QWidget;
 
+// Puts the application's style behind one that makes the icons of the bars' extension
+// buttons only when they are shown. Before any window is made.
+void deferStyleIcons();
+
 // Makes the icons of the shell library available; idempotent.
 void initIconResources();
 
