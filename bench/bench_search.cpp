@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -72,6 +73,50 @@ void BM_MemmemSameBuffer(benchmark::State& state)
         benchmark::DoNotOptimize(
             memmem(text.utf16(), size_t(text.size()) * 2, missing.utf16(), size_t(missing.size()) * 2));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+// F3's miss against memmem on the same bytes, both timed in every iteration by the thread's
+// processor time, which a busy machine disturbs least. The row's time is the ratio, in
+// seconds (1 s = as fast as memmem), so that the table shows the figure a change must not
+// lose (1.5 with match case, 2 without).
+void missPerMemmem(benchmark::State& state, bool matchCase)
+{
+    MemoryPane pane(paneText());
+    NullPrompts prompts;
+    const QString& text = paneText();
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double searchTime = 0, memmemTime = 0;
+    for (auto _ : state) {
+        const double start = now();
+        for (int i = 0; i < 8; ++i) {
+            pane.setSelection(0, 0);
+            benchmark::DoNotOptimize(SearchText(pane, prompts, missing, true, matchCase));
+        }
+        const double between = now();
+        for (int i = 0; i < 8; ++i)
+            benchmark::DoNotOptimize(
+                memmem(text.utf16(), size_t(text.size()) * 2, missing.utf16(), size_t(missing.size()) * 2));
+        const double end = now();
+        const double s = between - start;
+        const double m = end - between;
+        searchTime += s;
+        memmemTime += m;
+        state.SetIterationTime(s / m);
+    }
+    state.counters["x_memmem"] = searchTime / memmemTime;
+}
+
+void BM_F3MissMatchCasePerMemmem(benchmark::State& state)
+{
+    missPerMemmem(state, true);
+}
+void BM_F3MissIgnoreCasePerMemmem(benchmark::State& state)
+{
+    missPerMemmem(state, false);
 }
 
 QString textWithHits(qsizetype hits)
@@ -147,6 +192,8 @@ BENCHMARK(BM_F3MissMatchCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F3MissIgnoreCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdSearchSameBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemmemSameBuffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_F3MissMatchCasePerMemmem)->UseManualTime()->Iterations(40)->Unit(benchmark::kSecond);
+BENCHMARK(BM_F3MissIgnoreCasePerMemmem)->UseManualTime()->Iterations(40)->Unit(benchmark::kSecond);
 BENCHMARK(BM_F3MissIgnoreCaseQtPane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceAllMemoryPane)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllFromTopMemoryPane)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -55,3 +55,10 @@ row "kumorial, empty" "$ke_ms" "$ke_kib" "$ke_cpu" "$be_ms" "$be_kib" "$be_cpu"
 row "bare window, 32 KB" "$bd_ms" "$bd_kib" "$bd_cpu" "$bd_ms" "$bd_kib" "$bd_cpu"
 row "kumorial, 32 KB" "$kd_ms" "$kd_kib" "$kd_cpu" "$bd_ms" "$bd_kib" "$bd_cpu"
 echo "document: $(stat -c %s "$work/doc932.txt") bytes of code page 932 text"
+# The figures start-up is held to: the time to the mapped window in both cases and the peak
+# memory with the empty document, each at most 1.15 times the bare window's.
+limit() { awk -v n="$1" -v v="$2" -v b="$3" 'BEGIN {
+    r = v / b; printf "%-34s %6.2fx  (at most 1.15x)%s\n", n, r, (r > 1.15 ? "  OVER" : "") }'; }
+limit "start-up, empty document" "$ke_ms" "$be_ms"
+limit "start-up, 32 KB document" "$kd_ms" "$bd_ms"
+limit "peak memory, empty document" "$ke_kib" "$be_kib"

@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     // As the pane holds it: every LF in a CR LF.
-    const QString text = withPaneLineBreaks(pick(in, 24));
+    // Long enough for several blocks of the vectorised scan.
+    const QString text = withPaneLineBreaks(pick(in, 40));
     const QString needle = pick(in, 4);
     const auto from = in.ConsumeIntegralInRange<qsizetype>(-2, text.size() + 2);
     const bool downward = in.ConsumeBool(), matchCase = in.ConsumeBool();

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void caseFolding_data();
     void caseFolding();
     void turkishUserLocaleFoldsDotlessI();
+    void hitInEveryLaneOfALongText_data();
+    void hitInEveryLaneOfALongText();
     void replaceAllFromTop_data();
     void replaceAllFromTop();
     void replaceAllFromTopIsOneUndoStep();
@@ -197,6 +199,70 @@ void TestSearch::caseFolding()
     QFETCH(bool, equal);
     QCOMPARE(textsMatch(a, b, false, turkic ? CaseFolding::Turkic : CaseFolding::Default), equal);
     QCOMPARE(textsMatch(a, b, true, CaseFolding::Default), a == b);
+}
+
+void TestSearch::hitInEveryLaneOfALongText_data()
+{
+    QTest::addColumn<QString>("fragment");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("turkic");
+    QTest::addColumn<int>("hit"); // in the fragment; -1: none
+
+    QTest::newRow("abcd!abcde, first and last unit decoy") << "abcd!abcde"
+                                                           << "abcde" << true << false << 5;
+    QTest::newRow("ABCDE nocase") << "abcdABCDE"
+                                  << "abcde" << false << false << 4;
+    QTest::newRow("ＡＢＣ nocase ａｂｃ") << "ABCＡＢＣ"
+                                          << "ａｂｃ" << false << false << 3;
+    QTest::newRow("ＡＢＣ case ａｂｃ") << "ABCＡＢＣ"
+                                        << "ａｂｃ" << true << false << -1;
+    QTest::newRow("xK nocase k, three variants") << "xK"
+                                                 << "k" << false << false << 1;
+    QTest::newRow("ẞ nocase ß") << "ssẞ"
+                                << "ß" << false << false << 2;
+    QTest::newRow("𐐀 nocase 𐐨, pair first") << "x𐐀"
+                                            << "𐐨" << false << false << 1;
+    QTest::newRow("a𐐀 nocase A𐐨, pair last") << "a𐐁a𐐀"
+                                             << "A𐐨" << false << false << 3;
+    QTest::newRow("a𐐀 case A𐐨") << "a𐐀"
+                                << "A𐐨" << true << false << -1;
+    QTest::newRow("lone high surrogate") << QStringView(u"a\xD801"
+                                                        u"b\xD801\xDC00")
+                                                .toString()
+                                         << QStringView(u"\xD801"
+                                                        u"b")
+                                                .toString()
+                                         << true << false << 1;
+    QTest::newRow("b\\r, the lone CR only") << "ab\r\nb\r"
+                                            << "b\r" << true << false << 4;
+    QTest::newRow("\\nb, none inside a break") << "a\r\nb"
+                                               << "\nb" << true << false << -1;
+    QTest::newRow("I nocase ı turkic") << "iİI"
+                                       << "ı" << false << true << 2;
+    QTest::newRow("I nocase ı") << "iİI"
+                                << "ı" << false << false << -1;
+}
+
+// The same hit wherever it lies in a text long enough for a vectorised pass, in each lane
+// of a block and in the tail behind the last whole block.
+void TestSearch::hitInEveryLaneOfALongText()
+{
+    QFETCH(QString, fragment);
+    QFETCH(QString, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, turkic);
+    QFETCH(int, hit);
+    const CaseFolding folding = turkic ? CaseFolding::Turkic : CaseFolding::Default;
+    for (int before = 0; before <= 40; ++before) {
+        for (const int after : {0, 1, 7, 8, 9, 23}) {
+            const QString text = QString(before, u'.') + fragment + QString(after, u'.');
+            const qsizetype expected = hit < 0 ? -1 : before + hit;
+            QCOMPARE(findInText(text, needle, 0, true, matchCase, folding), expected);
+            if (hit >= 0)
+                QCOMPARE(findInText(text, needle, expected + 1, true, matchCase, folding), -1);
+        }
+    }
 }
 
 void TestSearch::turkishUserLocaleFoldsDotlessI()

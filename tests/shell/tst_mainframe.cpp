@@ -13,6 +13,7 @@
 #include "support/DialogAnswers.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QFontDialog>
 #include <QLabel>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void floatingToolBarCloses();
     void userButtonTooltips();
     void statusBarShowsPrompts();
+    void pasteFollowsTheClipboard();
     void barLayoutRoundTrip_data();
     void barLayoutRoundTrip();
     void closeSavesBarsEvenWhenCancelled();
@@ -230,6 +232,26 @@ void TestMainFrame::translucency()
     QTest::keyClick(frame()->view()->paneWidget(), Qt::Key_F4);
     QCOMPARE(frame()->translucent, 0);
     QCOMPARE(frame()->windowOpacity(), 1.0);
+}
+
+// Paste is enabled exactly while the clipboard holds text, also when the clipboard changes
+// between two update passes.
+void TestMainFrame::pasteFollowsTheClipboard()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("before start"));
+    start();
+    ActionSet* actions = frame()->actionSet();
+    const auto pasteEnabled = [actions] {
+        actions->updateActions({Cmd::EditPaste});
+        return actions->action(Cmd::EditPaste)->isEnabled();
+    };
+    QVERIFY(pasteEnabled());
+    clipboard->clear();
+    QVERIFY(!pasteEnabled());
+    QVERIFY(!pasteEnabled());
+    clipboard->setText(QStringLiteral("abc"));
+    QVERIFY(pasteEnabled());
 }
 
 void TestMainFrame::newTransparencyWaitsForNextSwitchOn()

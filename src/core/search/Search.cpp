@@ -7,9 +7,14 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <memory>
 #include <unicode/uchar.h>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -56,21 +61,28 @@ bool foldedEqual(const char16_t* a, const char16_t* b, qsizetype n, const FoldTa
     return true;
 }
 
-// The BMP units whose folding is `folded`. The last answer is kept: a repeated search asks
-// for the same one. Everything runs on the user-interface thread.
-const std::vector<char16_t>& unitsFoldingTo(char16_t folded, CaseFolding folding)
+// The BMP units whose folding is `folded`, `folded` itself included where it folds to itself.
+std::vector<char16_t> unitsFoldingTo(char16_t folded, CaseFolding folding)
 {
-    static std::vector<char16_t> units;
-    static int key = -1;
-    const int wanted = int(folded) | (folding == CaseFolding::Turkic ? 0x10000 : 0);
-    if (key != wanted) {
-        const FoldTable& table = foldTable(folding);
-        units.clear();
+    // Units that fold to another unit, ordered by that unit: built once per folding.
+    using Pairs = std::vector<std::pair<char16_t, char16_t>>;
+    static const auto build = [](const FoldTable& table) {
+        auto pairs = std::make_unique<Pairs>();
         for (char32_t c = 0; c < 0x10000; ++c)
-            if (table[c] == folded)
-                units.push_back(char16_t(c));
-        key = wanted;
-    }
+            if (table[c] != c)
+                pairs->emplace_back(table[c], char16_t(c));
+        std::sort(pairs->begin(), pairs->end());
+        return pairs;
+    };
+    static const std::unique_ptr<Pairs> plain = build(foldTable(CaseFolding::Default));
+    static const std::unique_ptr<Pairs> turkic = build(foldTable(CaseFolding::Turkic));
+    const Pairs& pairs = folding == CaseFolding::Turkic ? *turkic : *plain;
+    std::vector<char16_t> units;
+    if (foldTable(folding)[folded] == folded)
+        units.push_back(folded);
+    const auto from = std::lower_bound(pairs.begin(), pairs.end(), std::pair<char16_t, char16_t>(folded, 0));
+    for (auto it = from; it != pairs.end() && it->first == folded; ++it)
+        units.push_back(it->second);
     return units;
 }
 
@@ -107,17 +119,22 @@ TextScanner::TextScanner(QStringView text, QStringView needle, bool matchCase, C
 {
     if (needle.isEmpty())
         return;
-    if (matchCase) {
-        firstUnits.push_back(needle.front().unicode());
-    } else if (!QChar::isSurrogate(needle.front().unicode())) {
-        // Every unit that folds to the first one is looked for with the vectorised scan;
-        // with many of them a plain pass over the text is quicker.
-        const auto& variants = unitsFoldingTo(foldTable(folding)[needle.front().unicode()], folding);
-        if (variants.size() <= 4)
-            firstUnits = variants;
-    }
-    nextAt.assign(firstUnits.size(), -1);
-    scannedFrom.assign(firstUnits.size(), -1);
+    // The units a text can hold where the needle holds `unit`; none where that cannot be
+    // told from one unit (half a surrogate pair folds with its other half).
+    const auto unitsFor = [&](char16_t unit) -> std::vector<char16_t> {
+        if (matchCase)
+            return {unit};
+        if (QChar::isSurrogate(unit))
+            return {};
+        auto variants = unitsFoldingTo(foldTable(folding)[unit], folding);
+        // With many of them a plain pass over the text is quicker.
+        return variants.size() <= MaxVariants ? variants : std::vector<char16_t>{};
+    };
+    firstUnits = unitsFor(needle.front().unicode());
+    if (firstUnits.empty())
+        return;
+    if (needle.size() > 1)
+        lastUnits = unitsFor(needle.back().unicode());
 }
 
 bool TextScanner::matchesAt(qsizetype q) const
@@ -134,14 +151,63 @@ bool TextScanner::matchesAt(qsizetype q) const
                        optionsOf(folding));
 }
 
-qsizetype TextScanner::nextUnit(size_t k, qsizetype from)
+namespace {
+// Whether `unit` is one of `units` (1 to MaxVariants of them).
+bool isOneOf(char16_t unit, const char16_t* units, size_t count)
 {
-    // A later search reuses what an earlier one found, so a run of searches reads the text once.
-    if (scannedFrom[k] < 0 || scannedFrom[k] > from || (nextAt[k] >= 0 && nextAt[k] < from)) {
-        nextAt[k] = text.indexOf(QChar(firstUnits[k]), from);
-        scannedFrom[k] = from;
+    for (size_t k = 0; k < count; ++k)
+        if (unit == units[k])
+            return true;
+    return false;
+}
+
+#if defined(__SSE2__)
+// Lanes of `block` equal to one of `units`, as a mask of 0xFFFF lanes.
+__m128i lanesOf(__m128i block, const __m128i* units, size_t count)
+{
+    __m128i hit = _mm_cmpeq_epi16(block, units[0]);
+    for (size_t k = 1; k < count; ++k)
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(block, units[k]));
+    return hit;
+}
+#endif
+} // namespace
+
+qsizetype TextScanner::scanDown(qsizetype from) const
+{
+    const char16_t* h = text.utf16();
+    const qsizetype n = needle.size();
+    const qsizetype last = text.size() - n;
+    const size_t firstCount = firstUnits.size();
+    const size_t lastCount = lastUnits.size();
+    qsizetype q = from;
+#if defined(__SSE2__)
+    // Eight candidates at a time: their first units and, n - 1 further on, their last units.
+    __m128i first[MaxVariants], lastOnes[MaxVariants];
+    for (size_t k = 0; k < firstCount; ++k)
+        first[k] = _mm_set1_epi16(short(firstUnits[k]));
+    for (size_t k = 0; k < lastCount; ++k)
+        lastOnes[k] = _mm_set1_epi16(short(lastUnits[k]));
+    for (; q + 8 <= last + 1; q += 8) {
+        __m128i lanes = lanesOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + q)), first, firstCount);
+        if (lastCount)
+            lanes =
+                _mm_and_si128(lanes, lanesOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + q + n - 1)),
+                                             lastOnes, lastCount));
+        // Each lane sets two bits of the mask.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(lanes)); mask;) {
+            const int byte = std::countr_zero(mask);
+            if (matchesAt(q + byte / 2))
+                return q + byte / 2;
+            mask &= ~(3u << byte);
+        }
     }
-    return nextAt[k];
+#endif
+    for (; q <= last; ++q)
+        if (isOneOf(h[q], firstUnits.data(), firstCount) &&
+            (!lastCount || isOneOf(h[q + n - 1], lastUnits.data(), lastCount)) && matchesAt(q))
+            return q;
+    return -1;
 }
 
 qsizetype TextScanner::find(qsizetype from, bool downward)
@@ -155,21 +221,8 @@ qsizetype TextScanner::find(qsizetype from, bool downward)
             return -1;
         from = length - n;
     }
-    if (downward && !firstUnits.empty()) {
-        for (qsizetype at = from;;) {
-            qsizetype q = -1;
-            for (size_t k = 0; k < firstUnits.size(); ++k) {
-                const qsizetype next = nextUnit(k, at);
-                if (next >= 0 && (q < 0 || next < q))
-                    q = next;
-            }
-            if (q < 0 || q > length - n)
-                return -1;
-            if (matchesAt(q))
-                return q;
-            at = q + 1;
-        }
-    }
+    if (downward && !firstUnits.empty())
+        return scanDown(from);
     const char16_t* h = text.utf16();
     const auto& table = foldTable(folding);
     const char16_t first = needle.front().unicode();

@@ -35,18 +35,22 @@ public:
     // As findInText.
     qsizetype find(qsizetype from, bool downward);
 
+    // At most this many units fold alike for the vectorised pass to be used.
+    static constexpr size_t MaxVariants = 4;
+
 private:
     bool matchesAt(qsizetype q) const;
-    qsizetype nextUnit(size_t k, qsizetype from);
+    qsizetype scanDown(qsizetype from) const;
 
     QStringView text;
     QStringView needle;
     bool matchCase;
     CaseFolding folding;
-    // The units a hit can start with, looked for ahead; empty: every position is tried.
+    // Downward, a hit must start with one of `firstUnits` and end with one of `lastUnits`
+    // (an empty list: any unit), which a vectorised pass checks for many positions at once.
+    // Both empty: every position is tried.
     std::vector<char16_t> firstUnits;
-    std::vector<qsizetype> nextAt;
-    std::vector<qsizetype> scannedFrom;
+    std::vector<char16_t> lastUnits;
 };
 
 // The first candidate position q in scan order whose `needle.size()` characters match

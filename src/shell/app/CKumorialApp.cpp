@@ -8,6 +8,7 @@
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/Fonts.h"
 #include "shell/framework/QtPrompts.h"
+#include "shell/framework/ToolBars.h"
 #include "shell/view/CKumorialView.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ void CKumorialApp::InitInstance(const QStringList& arguments, const QString& fol
                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTranslator);
     registerFontSubstitutes();
+    deferStyleIcons();
 
     // Before anything else: the copies left by runs that did not end normally.
     recovery = std::make_unique<RecoveryStore>(folder);

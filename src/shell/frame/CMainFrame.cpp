@@ -27,6 +27,16 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 
+namespace {
+bool sessionBusKnown()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+} // namespace
+
 CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommands)
     : profile(store), promptsObject(std::make_unique<QtPrompts>(this))
 {
@@ -39,7 +49,6 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
 
     setWindowTitle(resString(Str::AppTitle));
     initIconResources();
-    setWindowIcon(QIcon(QStringLiteral(":/icons/kumorial.svg")));
     placeWindow();
     if (alwaysOnTop == 1)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -48,6 +57,10 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
     commandRouter.setTarget(CommandRouter::Application, applicationCommands);
     registerFrameCommands();
 
+    // A desktop's global menu bar is found over the session bus. Without a known bus, the
+    // search would first try to start one, which takes longer than the rest of start-up.
+    if (!sessionBusKnown())
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     actionsObject = new ActionSet(commandRouter, this);
     actionsObject->buildMenuBar(menuBar());
     actionsObject->bindAccelerators();
@@ -55,6 +68,12 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
     createBars();
     createStatusBar();
     BarState::load(*this, toolBars(), profile, resString(Str::SectionToolBar));
+    // Handing the icon to the window manager, and the theme lookups, would only delay the
+    // window's first appearance.
+    whenFirstPainted(this, [this] {
+        setWindowIcon(programIcon());
+        allowThemeIconLookup(toolBars());
+    });
 }
 
 CMainFrame::~CMainFrame()

@@ -5,12 +5,19 @@
 #include "shell/framework/ActionSet.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 struct ThemeIcon {
@@ -32,13 +39,101 @@ constexpr ThemeIcon themeIcons[] = {
     {Cmd::OpenBlogPage, "applications-internet"},
     {Cmd::About, "help-about"},
 };
-// Looks the theme up only when the icon is first drawn: the lookup reads the theme's
-// folders, which would otherwise delay the window's first appearance.
-class DeferredThemeIcon final : public QIconEngine {
+bool themeLookupAllowed = false;
+
+// Whether the desktop names an icon theme of its own; without one Qt falls back on the
+// freedesktop base theme, which seldom holds these icons.
+bool desktopThemeSet()
+{
+    const QString theme = QIcon::themeName();
+    return !theme.isEmpty() && theme != QIcon::fallbackThemeName();
+}
+
+// A command's icon, made when it is first drawn: our own drawn icon, or the theme's icon of
+// that name where the theme has one. Making either earlier would read the theme's folders
+// before the window can appear. Without a desktop theme the theme is asked only once the
+// window has been painted (allowThemeIconLookup). Our own icon comes from pixmaps drawn
+// beforehand from its SVG file at the sizes of a toolbar button at one and two device
+// pixels per pixel, and from the SVG file at any other size.
+class CommandIconEngine final : public QIconEngine {
 public:
-    DeferredThemeIcon(const char* name, QString fallback)
-        : name(QLatin1String(name)), fallback(std::move(fallback))
+    CommandIconEngine(Cmd::Id id, const char* themeName)
+        : id(id), name(themeName ? QLatin1String(themeName) : QString())
     {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap drawn = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, drawn);
+    }
+    // `size` is in device pixels; Qt sets the pixmap's ratio afterwards.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (const QIcon* t = themed())
+            return t->pixmap(size, 1.0, mode, state);
+        if (size == QSize(16, 16) || size == QSize(32, 32)) {
+            if (drawnBefore.isNull()) {
+                for (const int side : {16, 32})
+                    drawnBefore.addFile(QStringLiteral(":/icons/pixmaps/%1-%2.png").arg(id).arg(side));
+            }
+            return drawnBefore.pixmap(size, 1.0, mode, state);
+        }
+        if (svg.isNull())
+            svg = QIcon(QStringLiteral(":/icons/%1.svg").arg(id));
+        return svg.pixmap(size, 1.0, mode, state);
+    }
+    // Our icons are square and scale to any size.
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (const QIcon* t = themed())
+            return t->actualSize(size, mode, state);
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        if (const QIcon* t = themed())
+            return t->availableSizes(mode, state);
+        return {};
+    }
+    QIconEngine* clone() const override { return new CommandIconEngine(*this); }
+    QString key() const override { return QStringLiteral("CommandIconEngine"); }
+    QString iconName() override { return name; }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon* themed()
+    {
+        if (theme.isNull() && !name.isEmpty() && (themeLookupAllowed || desktopThemeSet())) {
+            // Qt keeps what it found by name, so each name is looked up once.
+            const QIcon found = QIcon::fromTheme(name);
+            if (found.isNull() || found.availableSizes().isEmpty())
+                name.clear();
+            else
+                theme = found;
+        }
+        return theme.isNull() ? nullptr : &theme;
+    }
+
+    Cmd::Id id;
+    QString name;
+    QIcon theme;
+    QIcon drawnBefore;
+    QIcon svg;
+};
+
+// A standard icon of the style, drawn from the style's own images only when first shown.
+class DeferredStyleIcon final : public QIconEngine {
+public:
+    DeferredStyleIcon(QStyle* style, QStyle::StandardPixmap which, const QStyleOption* option)
+        : style(style), which(which), hasOption(option != nullptr)
+    {
+        // Of the option, these icons use the layout direction only.
+        if (option)
+            this->option = *option;
+    }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -46,7 +141,7 @@ public:
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, mode, state);
+        return icon().pixmap(size, 1.0, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -56,28 +151,46 @@ public:
     {
         return icon().availableSizes(mode, state);
     }
-    QIconEngine* clone() const override { return new DeferredThemeIcon(*this); }
-    QString key() const override { return QStringLiteral("DeferredThemeIcon"); }
-    QString iconName() override { return name; }
+    QIconEngine* clone() const override { return new DeferredStyleIcon(*this); }
+    QString key() const override { return QStringLiteral("DeferredStyleIcon"); }
     bool isNull() override { return false; }
 
 private:
     const QIcon& icon()
     {
-        if (resolved.isNull())
-            resolved = QIcon::fromTheme(name, QIcon(fallback));
-        return resolved;
+        if (made.isNull() && style)
+            made = style->standardIcon(which, hasOption ? &option : nullptr);
+        return made;
     }
 
-    QString name;
-    QString fallback;
-    QIcon resolved;
+    QPointer<QStyle> style;
+    QStyle::StandardPixmap which;
+    bool hasOption;
+    QStyleOption option;
+    QIcon made;
 };
+
+// The application's style, with the icons of the toolbars' and the menu bar's extension
+// buttons made when first shown: those buttons are created with every bar, and making their
+// icons loads and decodes images and the image format plugins before the window appears.
+class DeferredIconsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredStyleIcon(baseStyle(), which, option));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
+};
+
 // A floating QToolBar is a frameless window, so it gets a close button of its own, shown
 // only while the bar floats. Closing hides the bar like the View menu does.
 class CloseWhileFloating : public QObject {
 public:
-    CloseWhileFloating(QToolBar* bar, QAction* holder) : QObject(bar), bar(bar), holder(holder)
+    CloseWhileFloating(QToolBar* bar, QToolButton* button, QAction* holder)
+        : QObject(bar), bar(bar), button(button), holder(holder)
     {
         update();
         bar->installEventFilter(this);
@@ -94,9 +207,16 @@ protected:
     }
 
 private:
-    void update() { holder->setVisible(bar->isFloating()); }
+    void update()
+    {
+        holder->setVisible(bar->isFloating());
+        // The style's icon is made only for a bar that floats, which most never do.
+        if (bar->isFloating() && button->icon().isNull())
+            button->setIcon(bar->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    }
 
     QToolBar* bar;
+    QToolButton* button;
     QAction* holder;
 };
 
@@ -104,13 +224,19 @@ void addCloseButton(QToolBar* bar)
 {
     auto* button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("closeButton"));
-    button->setIcon(bar->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     button->setToolTip(resString(Str::CloseToolBar));
     button->setAutoRaise(true);
     QObject::connect(button, &QToolButton::clicked, bar, &QToolBar::hide);
-    new CloseWhileFloating(bar, bar->addWidget(button));
+    new CloseWhileFloating(bar, button, bar->addWidget(button));
 }
 } // namespace
+
+void deferStyleIcons()
+{
+    if (dynamic_cast<DeferredIconsStyle*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new DeferredIconsStyle(QStyleFactory::create(QApplication::style()->name())));
+}
 
 void initIconResources()
 {
@@ -121,14 +247,74 @@ void initIconResources()
     Q_UNUSED(done);
 }
 
+QIcon ownCommandIcon(Cmd::Id id)
+{
+    initIconResources();
+    return QIcon(new CommandIconEngine(id, nullptr));
+}
+
 QIcon commandIcon(Cmd::Id id)
 {
     initIconResources();
-    const QString own = QStringLiteral(":/icons/%1.svg").arg(id);
+    const char* themeName = nullptr;
     for (const ThemeIcon& t : themeIcons)
         if (t.id == id)
-            return QIcon(new DeferredThemeIcon(t.name, own));
-    return QIcon(own);
+            themeName = t.name;
+    return QIcon(new CommandIconEngine(id, themeName));
+}
+
+void allowThemeIconLookup(const QList<QToolBar*>& bars)
+{
+    if (themeLookupAllowed)
+        return;
+    themeLookupAllowed = true;
+    if (desktopThemeSet())
+        return;
+    for (const ThemeIcon& t : themeIcons) {
+        if (QIcon::hasThemeIcon(QLatin1String(t.name))) {
+            for (QToolBar* bar : bars)
+                bar->update();
+            return;
+        }
+    }
+}
+
+void whenFirstPainted(QWidget* widget, std::function<void()> then)
+{
+    // After the paint, not inside it: the window is on the screen before `then` runs.
+    class FirstPaint final : public QObject {
+    public:
+        FirstPaint(QWidget* widget, std::function<void()> then) : QObject(widget), then(std::move(then))
+        {
+            widget->installEventFilter(this);
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    then();
+                    deleteLater();
+                });
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> then;
+    };
+    new FirstPaint(widget, std::move(then));
+}
+
+QIcon programIcon()
+{
+    initIconResources();
+    QIcon icon;
+    for (const int side : {16, 32, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/pixmaps/kumorial-%1.png").arg(side));
+    return icon;
 }
 
 QVector<Cmd::Id> toolbarCommands(int toolbarId)

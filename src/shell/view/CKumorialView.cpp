@@ -37,14 +37,11 @@ CKumorialView::CKumorialView(ProfileStore& store, Prompts& p, QWidget* parentWid
                                                   QFileInfo(profile.path()).absolutePath());
     loadEncodingSettings();
 
-    if (QClipboard* clipboard = QApplication::clipboard()) {
-        const auto refresh = [this, clipboard] {
-            const QMimeData* data = clipboard->mimeData();
-            clipboardHasText = data && data->hasText();
-        };
-        connect(clipboard, &QClipboard::dataChanged, this, refresh);
-        refresh();
-    }
+    // The clipboard is read when Paste's state is first asked for, not here: reading it asks
+    // the clipboard's owner, another program, and loads the image format plugins, before the
+    // window could appear.
+    if (QClipboard* clipboard = QApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, [this] { clipboardHasText.reset(); });
     registerViewCommands();
     registerFormatCommands();
     registerFileCommands();
@@ -179,7 +176,15 @@ void CKumorialView::registerViewCommands()
         Cmd::EditCopy, [this] { pane->copy(); },
         [this](CommandState& s) { s.enabled = pane->textCursor().hasSelection(); });
     m.on(
-        Cmd::EditPaste, [this] { pane->paste(); }, [this](CommandState& s) { s.enabled = clipboardHasText; });
+        Cmd::EditPaste, [this] { pane->paste(); },
+        [this](CommandState& s) {
+            if (!clipboardHasText) {
+                const QClipboard* clipboard = QApplication::clipboard();
+                const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+                clipboardHasText = data && data->hasText();
+            }
+            s.enabled = *clipboardHasText;
+        });
 
     for (int digit = 0; digit < FormatTable::WordCount; ++digit)
         m.on(Cmd::Words[digit], [this, digit, &ep] { InsertAfterSelection(ep, table.words[digit]); });

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class EditPane;
 class FindDialog;
@@ -89,7 +90,8 @@ private:
     CommandMap commandMap;
     FrameLink* frameLink = nullptr;
     std::unique_ptr<FileCommands> fileCommands;
-    bool clipboardHasText = false;
+    // Unknown until asked for, and again after each change of the clipboard.
+    std::optional<bool> clipboardHasText;
     bool fontChosen = false;
     QString storedNewDocumentEncoding;
     FindReplace finder{findPane(), prompts};
