@@ -20,6 +20,7 @@ private Q_SLOTS:
     void inputOverASelectionAtALoneCr();
     void tripleClickOnALineEndingInALoneCr();
     void newLineAfterALoneCr();
+    void aMarkerReplacedByTheObjectCharacterIsAnEdit();
     void aLoneCrIsDrawnAsAMarker();
     void undoLikeTheMemoryPane();
 
@@ -193,6 +194,22 @@ void TestQtEditPane::newLineAfterALoneCr()
     QTest::keyClick(widget.get(), Qt::Key_Return);
     QTest::keyClicks(widget.get(), QStringLiteral("c"));
     QCOMPARE(pane().text(), QStringLiteral("\r\nc\r\nb"));
+}
+
+void TestQtEditPane::aMarkerReplacedByTheObjectCharacterIsAnEdit()
+{
+    // The marker and a typed U+FFFC are the same character in Qt's document; only the
+    // format tells a CR. Replacing one by the other must still change the text.
+    pane().setText(QStringLiteral(" \r\uFFFC"));
+    int edits = 0;
+    connect(widget.get(), &PaneWidget::contentsEdited, this, [&edits] { ++edits; });
+    pane().setSelection(1, 3);
+    pane().replaceSelection(QStringLiteral("\uFFFC\uFFFC"));
+    QCOMPARE(pane().text(), QStringLiteral(" \uFFFC\uFFFC"));
+    QVERIFY(edits > 0);
+    pane().setSelection(1, 2);
+    pane().replaceSelection(QStringLiteral("\uFFFC"));
+    QCOMPARE(pane().text(), QStringLiteral(" \uFFFC\uFFFC"));
 }
 
 void TestQtEditPane::aLoneCrIsDrawnAsAMarker()

@@ -73,7 +73,16 @@ QString QtEditPane::documentCharacters(int from, int to) const
     QTextCursor c(widget.document());
     c.setPosition(from);
     c.setPosition(to, QTextCursor::KeepAnchor);
-    return c.selectedText();
+    QString characters = c.selectedText();
+    // A lone CR's marker is the object character a user may also type: tell them apart, so
+    // that turning one into the other counts as the change it is.
+    for (qsizetype i = characters.indexOf(QChar::ObjectReplacementCharacter); i >= 0;
+         i = characters.indexOf(QChar::ObjectReplacementCharacter, i + 1)) {
+        c.setPosition(from + int(i) + 1);
+        if (c.charFormat().objectType() == PaneWidget::LoneCrObject)
+            characters[i] = u'\r';
+    }
+    return characters;
 }
 
 bool QtEditPane::takeChange(int position, int removed, int added)
