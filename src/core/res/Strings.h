@@ -100,6 +100,55 @@ inline constexpr int PublishCanceled = 20315;
 inline constexpr int PublishHttpStatus = 20316;   // after an error's text: %1 the HTTP status
 inline constexpr int PublishServerSaid = 20317;   // %1 what the server or the network said
 inline constexpr int SectionBlogAccounts = 20330; // the settings section of the blog accounts
+// Proofreading: the settings section, the findings' messages, the check command's texts
+// and each rule's name.
+inline constexpr int SectionProofread = 20400;
+inline constexpr int ProofHalfwidthKana = 20401;      // %1 the kana
+inline constexpr int ProofDecomposedKana = 20402;     // %1 the kana and its mark
+inline constexpr int ProofInvisibleSpace = 20403;     // %1 "U+200B"
+inline constexpr int ProofControlCharacter = 20404;   // %1 "U+001A"
+inline constexpr int ProofKangxiRadical = 20405;      // %1 the character, %2 "U+2F08"
+inline constexpr int ProofMixedDigits = 20406;        // %1 the number
+inline constexpr int ProofFullWidthDigits = 20407;    // %1 the number
+inline constexpr int ProofUnmatchedBracket = 20408;   // %1 the bracket
+inline constexpr int ProofStrayLatin = 20409;         // %1 the letters
+inline constexpr int ProofExclamation = 20410;        // %1 the marks
+inline constexpr int ProofKanjiRun = 20411;           // %1 length, %2 the most allowed
+inline constexpr int ProofLongSentence = 20412;       // %1 length, %2 the most allowed
+inline constexpr int ProofMisuse = 20413;             // %1 found, %2 instead
+inline constexpr int ProofRedundant = 20414;          // %1 found, %2 instead
+inline constexpr int ProofUnencodable = 20415;        // %1 character, %2 "U+2665", %3 encoding
+inline constexpr int ProofDoubledConjunction = 20416; // %1 the conjunction
+inline constexpr int CheckUsage = 20420;
+inline constexpr int CheckUnknownRule = 20421;          // %1 the ID
+inline constexpr int CheckNeedsAnalyser = 20422;        // %1 the rule IDs
+inline constexpr int CheckCannotRead = 20423;           // %1 the file
+inline constexpr int CheckUnknownOption = 20424;        // %1 the option
+inline constexpr int CheckCutAtLimit = 20425;           // %1 the file
+inline constexpr int CheckAnalyserRulesLeftOut = 20426; // %1 the rule IDs
+inline constexpr int RuleNameRaNuki = 20440;
+inline constexpr int RuleNameDoubledParticle = 20441;
+inline constexpr int RuleNameMixedStyle = 20442;
+inline constexpr int RuleNameLongSentence = 20443;
+inline constexpr int RuleNameTooManyCommas = 20444;
+inline constexpr int RuleNameHalfwidthKana = 20445;
+inline constexpr int RuleNameDoubleNegative = 20446;
+inline constexpr int RuleNameRepeatedWord = 20447;
+inline constexpr int RuleNameMixedWidthDigits = 20448;
+inline constexpr int RuleNameExclamation = 20449;
+inline constexpr int RuleNameDoubledConjunction = 20450;
+inline constexpr int RuleNameDoubledGa = 20451;
+inline constexpr int RuleNameKanjiRun = 20452;
+inline constexpr int RuleNameDecomposedKana = 20453;
+inline constexpr int RuleNameInvisibleSpace = 20454;
+inline constexpr int RuleNameControlCharacter = 20455;
+inline constexpr int RuleNameKangxiRadical = 20456;
+inline constexpr int RuleNameMisuse = 20457;
+inline constexpr int RuleNameRedundant = 20458;
+inline constexpr int RuleNameUnmatchedBracket = 20459;
+inline constexpr int RuleNameStrayLatin = 20460;
+inline constexpr int RuleNameWeakPhrase = 20461;
+inline constexpr int RuleNameUnencodable = 20462;
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
