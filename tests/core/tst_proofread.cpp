@@ -65,6 +65,8 @@ private Q_SLOTS:
     void cacheReanalysesChangedLinesOnly();
     void ruleTableIsComplete();
     void settingsKeepTheirOwnSection();
+    void analyserRules_data();
+    void analyserRules();
     void command_data();
     void command();
     void commandJsonColumnsCountCodePoints();
@@ -271,6 +273,46 @@ void TestProofread::settingsKeepTheirOwnSection()
     QCOMPARE(bytes.count("="), 3); // DonationsLink, exclamation, kanji-runThreshold
 }
 
+void TestProofread::analyserRules_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* rule, const QString& text,
+                        const QStringList& expected) {
+        QTest::newRow(name) << QString::fromUtf8(rule) << text << expected;
+    };
+    row("食べれる", "ra-nuki", u"もう食べれる。"_qs, {u"1:3-7=食べられる"_qs});
+    row("寝れない", "ra-nuki", u"夜は寝れない"_qs, {u"1:3-5=寝られ"_qs});
+    row("来れる, one token", "ra-nuki", u"明日来れる？"_qs, {u"1:3-6=来られる"_qs});
+    row("見れる, one token", "ra-nuki", u"映画が見れる"_qs, {u"1:4-7=見られる"_qs});
+    row("behind a tag", "ra-nuki", u"<B>早く</B>食べれる"_qs, {u"1:10-14=食べられる"_qs});
+    row("見られる 来られなかった 出られなく", "ra-nuki", u"見られる。来られなかった。出られなくなった。"_qs,
+        {});
+    row("passive 書かれる, 入れる, 見れば", "ra-nuki", u"本に書かれる。箱に入れる。見れば分かる。"_qs, {});
+
+    row("毛布毛布", "repeated-word", u"毛布毛布を買った"_qs, {u"1:1-5=毛布"_qs});
+    row("のの", "repeated-word", u"私のの本"_qs, {u"1:2-4=の"_qs});
+    row("！！", "repeated-word", u"すごい！！"_qs, {u"1:4-6=！"_qs});
+    row("across a tag", "repeated-word", u"毛布<B>毛布</B>"_qs, {});
+    row("ドキドキ 時々 人々", "repeated-word", u"ドキドキした。時々、人々が来る。"_qs, {});
+    row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
+}
+
+void TestProofread::analyserRules()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QString problem;
+    const std::unique_ptr<Analyser> analyser = openAnalyser(&problem);
+    if (!analyser)
+        QSKIP(qPrintable(u"no analyser: "_qs + problem));
+    CheckContext context = only(rule);
+    context.analyser = analyser.get();
+    QCOMPARE(check(context, text), expected);
+}
+
 void TestProofread::command_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -304,6 +346,12 @@ void TestProofread::command_data()
         << QByteArray("次の規則には形態素解析が必要ですが、使えません（libmecab2 と mecab-ipadic-utf8 "
                       "を入れてください）: "
                       "ra-nuki\n");
+    QTest::newRow("rule not written yet")
+        << QStringList{u"--rules=doubled-ga"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("次の規則はまだ使えません: doubled-ga\n");
+    QTest::newRow("all without the analyser")
+        << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
+        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, repeated-word\n");
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
                                      << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
     QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
@@ -336,7 +384,8 @@ void TestProofread::command()
         write(u"Kumorial.ini"_qs, settings);
     QByteArray gotOut;
     QByteArray gotErr;
-    QCOMPARE(runCheckCommand(arguments, dir.filePath(u"Kumorial.ini"_qs), gotOut, gotErr), exit);
+    const auto noAnalyser = [] { return std::unique_ptr<Analyser>(); };
+    QCOMPARE(runCheckCommand(arguments, dir.filePath(u"Kumorial.ini"_qs), gotOut, gotErr, noAnalyser), exit);
     QCOMPARE(QString::fromUtf8(gotOut), QString::fromUtf8(out));
     QCOMPARE(QString::fromUtf8(gotErr), QString::fromUtf8(err));
 }

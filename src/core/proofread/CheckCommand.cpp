@@ -24,7 +24,7 @@ void tell(QByteArray& err, const QString& message)
 } // namespace
 
 int runCheckCommand(const QStringList& arguments, const QString& settingsPath, QByteArray& out,
-                    QByteArray& err, bool analyserAvailable)
+                    QByteArray& err, const AnalyserOpener& open)
 {
     bool json = false;
     std::optional<QString> ruleList;
@@ -76,19 +76,30 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
             tell(err, resString(Str::CheckUnknownRule).arg(unknown.join(u", ")));
             return Error;
         }
-        const QStringList needing = context.rules.needingAnalyser();
-        if (!analyserAvailable && !needing.isEmpty()) {
-            if (!all) {
+        if (const QStringList planned = context.rules.planned(); !all && !planned.isEmpty()) {
+            tell(err, resString(Str::CheckPlannedRule).arg(planned.join(u", ")));
+            return Error;
+        }
+    }
+    for (const QString& id : context.rules.planned())
+        context.rules.set(id, false);
+
+    std::unique_ptr<Analyser> analyser;
+    if (const QStringList needing = context.rules.needingAnalyser(); !needing.isEmpty()) {
+        analyser = open ? open() : openAnalyser();
+        if (!analyser) {
+            // Without --rules the editor's choice applies, and the editor leaves them off too.
+            if (ruleList && ruleList->trimmed() != u"all") {
                 tell(err, resString(Str::CheckNeedsAnalyser).arg(needing.join(u", ")));
                 return Error;
             }
-            tell(err, resString(Str::CheckAnalyserRulesLeftOut).arg(needing.join(u", ")));
+            if (ruleList)
+                tell(err, resString(Str::CheckAnalyserRulesLeftOut).arg(needing.join(u", ")));
+            for (const QString& id : needing)
+                context.rules.set(id, false);
         }
     }
-    // The editor leaves them off too when there is no analyser.
-    if (!analyserAvailable)
-        for (const QString& id : context.rules.needingAnalyser())
-            context.rules.set(id, false);
+    context.analyser = analyser.get();
 
     int exit = Clean;
     QJsonArray array;

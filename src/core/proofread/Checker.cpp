@@ -351,6 +351,55 @@ void checkUnencodable(const Line& line, const DocumentEncoding& encoding, Findin
     }
 }
 
+void checkRaNuki(const QList<Token>& tokens, Findings& found)
+{
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.partOfSpeech != u"動詞")
+            continue;
+        // IPADIC keeps these two as verbs of their own.
+        if (t.baseForm == u"見れる" || t.baseForm == u"来れる" || t.baseForm == u"これる") {
+            QString correct = t.surface;
+            correct.insert(correct.indexOf(u'れ'), u'ら');
+            found.add({t.start, t.end}, u"ra-nuki", resString(Str::ProofRaNuki).arg(correct), correct);
+            continue;
+        }
+        if (i + 1 >= tokens.size() || t.conjugationForm != u"未然形" ||
+            !(t.conjugation.startsWith(u"一段") || t.conjugation.startsWith(u"カ変")))
+            continue;
+        const Token& next = tokens[i + 1];
+        if (next.start != t.end || next.partOfSpeech != u"動詞" || next.subtype != u"接尾" ||
+            next.baseForm != u"れる")
+            continue;
+        const QString correct = t.surface + u'ら' + next.surface;
+        found.add({t.start, next.end}, u"ra-nuki", resString(Str::ProofRaNuki).arg(correct), correct);
+    }
+}
+
+void checkRepeatedWords(const QList<Token>& tokens, Findings& found)
+{
+    // Doubled on purpose: ellipses and dashes, and the parts of speech that double for effect.
+    static const QStringList meant = {u"…"_qs,  u"‥"_qs,  u"―"_qs,  u"─"_qs,
+                                      u"ー"_qs, u"・"_qs, u"〜"_qs, u"～"_qs};
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const Token& a = tokens[i - 1];
+        const Token& b = tokens[i];
+        if (a.end != b.start || a.surface != b.surface || a.surface.trimmed().isEmpty() ||
+            meant.contains(a.surface))
+            continue;
+        if (a.partOfSpeech == u"副詞" || a.partOfSpeech == u"感動詞" || a.subtype == u"数")
+            continue;
+        // Katakana sounds split in two: ドキ ドキ, ワク ワク.
+        if (a.surface.size() <= 2 && std::all_of(a.surface.begin(), a.surface.end(), [](QChar c) {
+                return c.unicode() >= 0x30A0 && c.unicode() <= 0x30FF;
+            }))
+            continue;
+        found.add({a.start, b.end}, u"repeated-word", resString(Str::ProofRepeatedWord).arg(a.surface),
+                  a.surface);
+        ++i; // 毛布毛布毛布 is one finding per pair
+    }
+}
+
 void collectFacts(const Line& line, const CheckContext& context, LineResult& result, Findings& found)
 {
     const QStringView text = line.text();
@@ -515,8 +564,36 @@ LineResult checkLine(QStringView text, const CheckContext& context, bool firstLi
         checkPhrases(line, redundantPhrases(), u"redundant", Str::ProofRedundant, found);
     if (rules.isOn(u"unencodable"))
         checkUnencodable(line, context.encoding, found);
+    if (context.analyser && (rules.isOn(u"ra-nuki") || rules.isOn(u"repeated-word"))) {
+        const QList<Token> tokens = tokensOf(line, *context.analyser);
+        if (rules.isOn(u"ra-nuki"))
+            checkRaNuki(tokens, found);
+        if (rules.isOn(u"repeated-word"))
+            checkRepeatedWords(tokens, found);
+    }
     collectFacts(line, context, result, found);
     return result;
+}
+
+QList<Token> tokensOf(const Line& line, const Analyser& analyser)
+{
+    QList<Token> tokens;
+    const QStringView text = line.text();
+    qsizetype start = 0;
+    const auto analyseUpTo = [&](qsizetype end) {
+        if (end > start)
+            for (Token token : analyser.analyse(text.sliced(start, end - start))) {
+                token.start += start;
+                token.end += start;
+                tokens.append(std::move(token));
+            }
+    };
+    for (const Span& skip : line.skipped()) {
+        analyseUpTo(skip.start);
+        start = skip.end;
+    }
+    analyseUpTo(text.size());
+    return tokens;
 }
 
 Checker::Checker(CheckContext context) : settings(std::move(context)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/Encoding.h"
+#include "core/proofread/Analyser.h"
 #include "core/proofread/Rules.h"
 
 #include <QHash>
@@ -82,7 +83,12 @@ struct CheckContext {
     RuleChoice rules = RuleChoice::defaults();
     QStringList markup;
     DocumentEncoding encoding;
+    // None: the rules that need it find nothing.
+    const Analyser* analyser = nullptr;
 };
+
+// The tokens of a line's text between its skipped spans, placed in the line.
+QList<Token> tokensOf(const Line& line, const Analyser& analyser);
 
 // The rules that look at one line's characters. `firstLine` lets a byte-order mark at the
 // start of the text pass.

@@ -17,6 +17,8 @@ struct RuleInfo {
     bool needsAnalyser;
     // The string-table ID of the rule's one-line name, for lists and the settings.
     int nameString;
+    // Listed for its ID and settings before its check is written; never applied.
+    bool planned = false;
 };
 
 const QList<RuleInfo>& ruleTable();
@@ -39,6 +41,8 @@ struct RuleChoice {
     void setThreshold(QStringView id, int value);
     // The IDs switched on that need the analyser.
     QStringList needingAnalyser() const;
+    // The IDs switched on whose check is not written yet.
+    QStringList planned() const;
     friend bool operator==(const RuleChoice&, const RuleChoice&) = default;
 };
 
