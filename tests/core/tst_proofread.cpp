@@ -91,6 +91,7 @@ void TestProofread::rules_data()
 
     row("[か゛]", "decomposed-kana", u"か\u3099きく"_qs, {u"1:1-3=が"_qs});
     row("[ハ゜]", "decomposed-kana", u"ア\u30CF\u309A"_qs, {u"1:2-4=パ"_qs});
+    row("two marks, one finding", "decomposed-kana", u"か\u3099\u3099"_qs, {u"1:1-3=が"_qs});
     row("mark after a letter", "decomposed-kana", u"x\u3099"_qs, {});
     row("composed が", "decomposed-kana", u"がぎ"_qs, {});
 

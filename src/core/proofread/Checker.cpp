@@ -205,7 +205,8 @@ void checkCharacters(const Line& line, const CheckContext& context, bool firstLi
                       resString(Str::ProofKangxiRadical).arg(codePointText(c), Encodings::codePointName(c)),
                       suggestion);
         }
-        if (decomposed && (c == 0x3099 || c == 0x309A) && i > 0 && isKana(codePointAt(text, i - 1))) {
+        if (decomposed && (c == 0x3099 || c == 0x309A) && i > 0 && isKana(codePointAt(text, i - 1)) &&
+            !(text[i - 1] >= QChar(0x3099) && text[i - 1] <= QChar(0x309C))) {
             const QString pair = text.sliced(i - 1, 2).toString();
             const QString composed = pair.normalized(QString::NormalizationForm_C);
             std::optional<QString> suggestion;
