@@ -218,6 +218,9 @@ void TestProofread::cacheReanalysesChangedLinesOnly()
     QVERIFY(places(incremental).contains(u"58:10-12=20"_qs));
     // The entry-wide fold sees the changed line: it repeats the last sentence's conjunction.
     QVERIFY(places(incremental).contains(u"58:1-4"_qs));
+    QVERIFY(std::is_sorted(incremental.begin(), incremental.end(), [](const Finding& a, const Finding& b) {
+        return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+    }));
 }
 
 void TestProofread::ruleTableIsComplete()

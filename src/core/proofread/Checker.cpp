@@ -459,7 +459,14 @@ Line::Line(QStringView text, const QStringList& markup) : content(text)
         if (close > 0 && (reopen < 0 || close < reopen))
             found.append({at, close + 1});
     }
+    // Most characters start no markup text: look at those that do.
+    QString firsts;
+    for (const QString& tag : markup)
+        if (!tag.isEmpty() && !firsts.contains(tag[0]))
+            firsts.append(tag[0]);
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!firsts.contains(text[i]))
+            continue;
         qsizetype longest = 0;
         for (const QString& tag : markup)
             if (tag.size() > longest && text.sliced(i).startsWith(tag))
@@ -573,6 +580,8 @@ LineResult checkLine(QStringView text, const CheckContext& context, bool firstLi
             checkRepeatedWords(tokens, found);
     }
     collectFacts(line, context, result, found);
+    std::stable_sort(result.findings.begin(), result.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.column < b.column; });
     return result;
 }
 
@@ -634,6 +643,8 @@ QList<Finding> Checker::check(const QStringList& lines)
         }
     }
 
+    const qsizetype lineFindings = all.size();
+
     // One number in full-width digits among numbers that are otherwise half-width.
     if (settings.rules.isOn(u"mixed-width-digits")) {
         int full = 0;
@@ -677,9 +688,12 @@ QList<Finding> Checker::check(const QStringList& lines)
     }
 
     cache = std::move(kept);
-    std::stable_sort(all.begin(), all.end(), [](const Finding& a, const Finding& b) {
+    // The lines' findings stand in order already; the folds' few join them in place.
+    const auto byPlace = [](const Finding& a, const Finding& b) {
         return std::tie(a.line, a.column) < std::tie(b.line, b.column);
-    });
+    };
+    std::stable_sort(all.begin() + lineFindings, all.end(), byPlace);
+    std::inplace_merge(all.begin(), all.begin() + lineFindings, all.end(), byPlace);
     return all;
 }
 
