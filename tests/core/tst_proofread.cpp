@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void settingsKeepTheirOwnSection();
     void analyserRules_data();
     void analyserRules();
+    void analyserOpensIpadicUtf8_data();
+    void analyserOpensIpadicUtf8();
     void command_data();
     void command();
     void commandJsonColumnsCountCodePoints();
@@ -315,6 +318,36 @@ void TestProofread::analyserRules()
     CheckContext context = only(rule);
     context.analyser = analyser.get();
     QCOMPARE(check(context, text), expected);
+}
+
+void TestProofread::analyserOpensIpadicUtf8_data()
+{
+    QTest::addColumn<QByteArray>("dictionary");
+    QTest::newRow("the system's choice") << QByteArray();
+    QTest::newRow("a missing dictionary") << QByteArray("/nonexistent/dic");
+    QTest::newRow("IPADIC in EUC-JP") << QByteArray("/var/lib/mecab/dic/ipadic");
+}
+
+// Whatever /etc/mecabrc chooses, the analyser reads IPADIC in UTF-8 when that is installed.
+void TestProofread::analyserOpensIpadicUtf8()
+{
+    QFETCH(QByteArray, dictionary);
+    if (!QFileInfo::exists(u"/var/lib/mecab/dic/ipadic-utf8"_qs) || !openAnalyser())
+        QSKIP("no analyser");
+    QTemporaryDir dir;
+    const QString rc = dir.filePath(u"mecabrc"_qs);
+    if (!dictionary.isEmpty()) {
+        if (!QFileInfo::exists(QString::fromUtf8(dictionary)) && !dictionary.startsWith("/nonexistent"))
+            QSKIP("that dictionary is not installed");
+        write(rc, "dicdir = " + dictionary + "\n");
+        qputenv("MECABRC", rc.toLocal8Bit());
+    }
+    const std::unique_ptr<Analyser> analyser = openAnalyser();
+    qunsetenv("MECABRC");
+    QVERIFY(analyser);
+    CheckContext context = only(u"ra-nuki"_qs);
+    context.analyser = analyser.get();
+    QCOMPARE(check(context, u"食べれる"_qs), QStringList{u"1:1-5=食べられる"_qs});
 }
 
 void TestProofread::command_data()
