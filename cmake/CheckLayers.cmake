@@ -10,6 +10,7 @@ set(layers
     core/search
     core/format
     core/document
+    core/proofread
     core/view
     core/frame
     core/publish

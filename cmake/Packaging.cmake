@@ -24,6 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 # library loads libsecret only when it runs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libqt6svg6, libsecret-1-0")
+# The dictionary of the proofreading analyser (libmecab2 comes from the shared libraries).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mecab-ipadic-utf8")
 set(CPACK_STRIP_FILES ON)
 
 # Reproducible packages: the same permissions whatever the packager's umask, and every

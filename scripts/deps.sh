@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
     libicu-dev fonts-ipafont-gothic libqt6svg6 libx11-dev qtkeychain-qt6-dev libsecret-1-0
+    libmecab-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils
@@ -16,6 +17,9 @@ if [[ "${1:-}" == "--test" ]]; then
     # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
     packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
         php-mbstring)
+    # The proofreading analyser's dictionary: IPADIC in UTF-8 (never the `mecab` package,
+    # which brings a second dictionary nothing reads).
+    packages+=(mecab-ipadic-utf8)
     # A Secret Service of the keyring tests' own (tests/publish/with_keyring.sh).
     packages+=(gnome-keyring dbus-bin)
 fi

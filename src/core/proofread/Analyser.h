@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+namespace Proofread {
+
+// One word of a line as the morphological analyser reads it. The span is in UTF-16 units
+// of the line; the fields follow the dictionary's: part of speech and its three
+// subdivisions, conjugation type and form, and the base form (empty when unknown).
+struct Token {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString surface;
+    QString partOfSpeech;
+    QString subtype; // the first subdivision: 接尾, 格助詞, 連体化 and the like
+    QString conjugation;
+    QString conjugationForm;
+    QString baseForm;
+};
+
+// Turns text into tokens. One analyser serves every thread.
+class Analyser {
+public:
+    virtual ~Analyser() = default;
+    virtual QList<Token> analyse(QStringView text) const = 0;
+};
+
+// The system's analyser with its dictionary, or nothing with the reason in `problem`: the
+// program was built without it, or the dictionary is missing or is not the one the rules
+// read.
+std::unique_ptr<Analyser> openAnalyser(QString* problem = nullptr);
+
+} // namespace Proofread

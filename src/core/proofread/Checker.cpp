@@ -1,0 +1,730 @@
+#include "core/proofread/Checker.h"
+
+#include "core/format/FormatTable.h"
+#include "core/proofread/PhraseTables.h"
+#include "core/res/Strings.h"
+
+#include <QChar>
+#include <QSet>
+#include <algorithm>
+
+namespace Proofread {
+namespace {
+
+char32_t codePointAt(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    return c.unicode();
+}
+
+qsizetype widthAt(QStringView text, qsizetype i)
+{
+    return codePointAt(text, i) > 0xFFFF ? 2 : 1;
+}
+
+bool isHan(char32_t c)
+{
+    return QChar::script(c) == QChar::Script_Han;
+}
+
+bool isKana(char32_t c)
+{
+    return (c >= 0x3041 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
+}
+
+bool isJapaneseLetter(char32_t c)
+{
+    return isKana(c) || isHan(c);
+}
+
+bool isHalfwidthKana(char32_t c)
+{
+    return c >= 0xFF61 && c <= 0xFF9F;
+}
+
+bool isSentenceEnd(char32_t c)
+{
+    return c == u'。' || c == u'！' || c == u'？' || c == u'!' || c == u'?' || c == u'．';
+}
+
+bool isAsciiLetter(char32_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool isDigit(char32_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'０' && c <= u'９');
+}
+
+// The marks a face is drawn with: punctuation and symbols, not the ones that close a
+// sentence or open and close quotes.
+bool isFaceMark(char32_t c)
+{
+    if (isSentenceEnd(c) || c == u'、' || c == u'，' || c == u'」' || c == u'』' || c == u'「' || c == u'『')
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Punctuation_Connector:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Other:
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString codePointText(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+// Faces such as (ﾟ∀ﾟ) or (^_^)v: a short bracketed run without kana or kanji that holds a
+// face mark, with up to two arms on each side.
+QList<Span> faceSpans(QStringView text)
+{
+    QList<Span> faces;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'(' && text[i] != u'（')
+            continue;
+        bool hasMark = false;
+        bool plain = true;
+        qsizetype close = -1;
+        int count = 0;
+        for (qsizetype j = i + 1; j < text.size() && count <= 15; j += widthAt(text, j), ++count) {
+            const char32_t c = codePointAt(text, j);
+            if (c == u')' || c == u'）') {
+                close = j;
+                break;
+            }
+            if (c == u'(' || c == u'（' || c == u'ー' || (c >= 0x3041 && c <= 0x309F) || isHan(c)) {
+                plain = false;
+                break;
+            }
+            hasMark = hasMark || isFaceMark(c);
+        }
+        if (close < 0 || !plain || !hasMark)
+            continue;
+        Span face{i, close + 1};
+        for (int arms = 0; arms < 2 && face.start > 0; ++arms) {
+            const char32_t c = text[face.start - 1].unicode();
+            if (!isHalfwidthKana(c) && !isFaceMark(c) && c != u'ヽ' && c != u'ヾ')
+                break;
+            --face.start;
+        }
+        for (int arms = 0; arms < 2 && face.end < text.size(); ++arms) {
+            const char32_t c = text[face.end].unicode();
+            if (!isHalfwidthKana(c) && !isFaceMark(c) && !isAsciiLetter(c))
+                break;
+            ++face.end;
+        }
+        faces.append(face);
+        i = close;
+    }
+    return faces;
+}
+
+bool inside(const QList<Span>& spans, qsizetype position)
+{
+    return std::any_of(spans.begin(), spans.end(),
+                       [&](const Span& s) { return position >= s.start && position < s.end; });
+}
+
+// The end of a URL that starts at `start` with a scheme: printable ASCII up to a blank, a
+// quote or an angle bracket; a closing bracket at its end belongs to the text when the
+// URL opens none.
+qsizetype urlEnd(QStringView text, qsizetype start)
+{
+    qsizetype end = start;
+    while (end < text.size()) {
+        const char16_t c = text[end].unicode();
+        if (c <= 0x20 || c >= 0x7F || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u'`')
+            break;
+        ++end;
+    }
+    QStringView url = text.sliced(start, end - start);
+    while (!url.isEmpty()) {
+        const QChar last = url.back();
+        if ((last == u')' && !url.contains(u'(')) || (last == u']' && !url.contains(u'[')) || last == u'.' ||
+            last == u',') {
+            url.chop(1);
+            --end;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
+class Findings {
+public:
+    Findings(const Line& line, QList<Finding>& out) : line(line), out(out) {}
+    void add(Span span, const char16_t* rule, QString message, std::optional<QString> suggestion = {})
+    {
+        out.append({0, line.column(span.start), line.column(span.end), QString::fromUtf16(rule),
+                    std::move(message), std::move(suggestion)});
+    }
+
+private:
+    const Line& line;
+    QList<Finding>& out;
+};
+
+void checkCharacters(const Line& line, const CheckContext& context, bool firstLine, Findings& found)
+{
+    const QStringView text = line.text();
+    const RuleChoice& rules = context.rules;
+    const bool invisible = rules.isOn(u"invisible-space");
+    const bool control = rules.isOn(u"control-character");
+    const bool kangxi = rules.isOn(u"kangxi-radical");
+    const bool decomposed = rules.isOn(u"decomposed-kana");
+    for (qsizetype i = 0; i < text.size(); i += widthAt(text, i)) {
+        const char32_t c = codePointAt(text, i);
+        const Span one{i, i + widthAt(text, i)};
+        // These break search, links and saves wherever they stand, tags and URLs included.
+        if (invisible &&
+            ((c >= 0x200B && c <= 0x200D) || c == 0x2060 || (c == 0xFEFF && !(firstLine && i == 0))))
+            found.add(one, u"invisible-space",
+                      resString(Str::ProofInvisibleSpace).arg(Encodings::codePointName(c)), QString());
+        if (control && ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F)))
+            found.add(one, u"control-character",
+                      resString(Str::ProofControlCharacter).arg(Encodings::codePointName(c)), QString());
+        if (line.isSkipped(i))
+            continue;
+        if (kangxi && c >= 0x2E80 && c <= 0x2FDF) {
+            const QString ideograph = codePointText(c).normalized(QString::NormalizationForm_KC);
+            std::optional<QString> suggestion;
+            if (ideograph != codePointText(c))
+                suggestion = ideograph;
+            found.add(one, u"kangxi-radical",
+                      resString(Str::ProofKangxiRadical).arg(codePointText(c), Encodings::codePointName(c)),
+                      suggestion);
+        }
+        if (decomposed && (c == 0x3099 || c == 0x309A) && i > 0 && isKana(codePointAt(text, i - 1)) &&
+            !(text[i - 1] >= QChar(0x3099) && text[i - 1] <= QChar(0x309C))) {
+            const QString pair = text.sliced(i - 1, 2).toString();
+            const QString composed = pair.normalized(QString::NormalizationForm_C);
+            std::optional<QString> suggestion;
+            if (composed.size() == 1)
+                suggestion = composed;
+            found.add({i - 1, i + 1}, u"decomposed-kana", resString(Str::ProofDecomposedKana).arg(pair),
+                      suggestion);
+        }
+    }
+}
+
+// Runs of characters that satisfy `member`; skipped text inside a run neither ends it nor
+// belongs to its ends.
+template <typename Member> QList<Span> runs(const Line& line, Member member)
+{
+    QList<Span> result;
+    const QStringView text = line.text();
+    qsizetype start = -1;
+    qsizetype end = -1;
+    for (qsizetype i = 0; i < text.size(); i += widthAt(text, i)) {
+        if (line.isSkipped(i))
+            continue;
+        if (member(codePointAt(text, i))) {
+            if (start < 0)
+                start = i;
+            end = i + widthAt(text, i);
+        } else if (start >= 0) {
+            result.append({start, end});
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        result.append({start, end});
+    return result;
+}
+
+void checkHalfwidthKana(const Line& line, const QList<Span>& faces, Findings& found)
+{
+    for (const Span& run : runs(line, isHalfwidthKana)) {
+        if (inside(faces, run.start))
+            continue;
+        const QString kana = line.text().sliced(run.start, run.end - run.start).toString();
+        found.add(run, u"halfwidth-kana", resString(Str::ProofHalfwidthKana).arg(kana),
+                  kana.normalized(QString::NormalizationForm_KC));
+    }
+}
+
+void checkUnmatchedBrackets(const Line& line, const QList<Span>& faces, Findings& found)
+{
+    static constexpr char16_t openers[] = u"「『（(【“";
+    static constexpr char16_t closers[] = u"」』）)】”";
+    const QStringView text = line.text();
+    QList<qsizetype> open;
+    QList<qsizetype> unmatched;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (line.isSkipped(i) || inside(faces, i))
+            continue;
+        const char16_t c = text[i].unicode();
+        if (std::char_traits<char16_t>::find(openers, 6, c)) {
+            open.append(i);
+        } else if (const char16_t* closer = std::char_traits<char16_t>::find(closers, 6, c)) {
+            const char16_t opener = openers[closer - closers];
+            qsizetype k = open.size() - 1;
+            while (k >= 0 && text[open[k]] != opener)
+                --k;
+            if (k < 0) {
+                unmatched.append(i);
+                continue;
+            }
+            unmatched.append(open.mid(k + 1));
+            open.resize(k);
+        }
+    }
+    unmatched.append(open);
+    std::sort(unmatched.begin(), unmatched.end());
+    for (qsizetype i : unmatched) {
+        const QChar c = text[i];
+        // The lone bracket of a face such as (^^ゞ or ^^).
+        if ((c == u'(' || c == u'（') && i + 1 < text.size() && isFaceMark(codePointAt(text, i + 1)))
+            continue;
+        if ((c == u')' || c == u'）') && i > 0 && isFaceMark(text[i - 1].unicode()))
+            continue;
+        found.add({i, i + 1}, u"unmatched-bracket", resString(Str::ProofUnmatchedBracket).arg(c));
+    }
+}
+
+void checkStrayLatin(const Line& line, Findings& found)
+{
+    static const QStringList known = {u"e"_qs, u"i"_qs, u"w"_qs, u"ww"_qs, u"vs"_qs};
+    const QStringView text = line.text();
+    for (const Span& run : runs(line, isAsciiLetter)) {
+        const QStringView letters = text.sliced(run.start, run.end - run.start);
+        if (letters.size() > 2 || letters.toString().toLower() != letters || known.contains(letters))
+            continue;
+        if (run.start == 0 || !isJapaneseLetter(codePointAt(text, run.start - 1)))
+            continue;
+        if (run.end < text.size()) {
+            const char32_t after = codePointAt(text, run.end);
+            if (!isJapaneseLetter(after) && !isSentenceEnd(after) && after != u'、' && after != u'」' &&
+                after != u'』')
+                continue;
+        }
+        found.add(run, u"stray-latin", resString(Str::ProofStrayLatin).arg(letters), QString());
+    }
+}
+
+void checkPhrases(const Line& line, std::span<const Phrase> table, const char16_t* rule, int message,
+                  Findings& found)
+{
+    const QStringView text = line.text();
+    for (const Phrase& phrase : table) {
+        const QStringView wrong(phrase.found);
+        for (qsizetype at = text.indexOf(wrong); at >= 0; at = text.indexOf(wrong, at + wrong.size())) {
+            const Span span{at, at + wrong.size()};
+            if (!line.overlapsSkipped(span))
+                found.add(span, rule, resString(message).arg(wrong, QStringView(phrase.instead)),
+                          QString::fromUtf16(phrase.instead));
+        }
+    }
+}
+
+void checkUnencodable(const Line& line, const DocumentEncoding& encoding, Findings& found)
+{
+    const QStringView text = line.text();
+    const Encodings::UnrepresentableScan scan = Encodings::findUnrepresentable(text, encoding);
+    if (scan.isEmpty())
+        return;
+    QSet<char32_t> lacking;
+    for (const Encodings::Unrepresentable& c : scan.characters)
+        lacking.insert(c.codePoint);
+    const bool listedAll = scan.moreDistinct == 0;
+    for (qsizetype i = 0; i < text.size(); i += widthAt(text, i)) {
+        const char32_t c = codePointAt(text, i);
+        const qsizetype width = widthAt(text, i);
+        if (!lacking.contains(c) &&
+            (listedAll || c < 0x80 ||
+             Encodings::findUnrepresentable(text.sliced(i, width), encoding).isEmpty()))
+            continue;
+        lacking.insert(c);
+        found.add({i, i + width}, u"unencodable",
+                  resString(Str::ProofUnencodable)
+                      .arg(codePointText(c), Encodings::codePointName(c), encoding.displayName()));
+    }
+}
+
+void checkRaNuki(const QList<Token>& tokens, Findings& found)
+{
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.partOfSpeech != u"動詞")
+            continue;
+        // IPADIC keeps these two as verbs of their own.
+        if (t.baseForm == u"見れる" || t.baseForm == u"来れる" || t.baseForm == u"これる") {
+            QString correct = t.surface;
+            correct.insert(correct.indexOf(u'れ'), u'ら');
+            found.add({t.start, t.end}, u"ra-nuki", resString(Str::ProofRaNuki).arg(correct), correct);
+            continue;
+        }
+        if (i + 1 >= tokens.size() || t.conjugationForm != u"未然形" ||
+            !(t.conjugation.startsWith(u"一段") || t.conjugation.startsWith(u"カ変")))
+            continue;
+        const Token& next = tokens[i + 1];
+        if (next.start != t.end || next.partOfSpeech != u"動詞" || next.subtype != u"接尾" ||
+            next.baseForm != u"れる")
+            continue;
+        const QString correct = t.surface + u'ら' + next.surface;
+        found.add({t.start, next.end}, u"ra-nuki", resString(Str::ProofRaNuki).arg(correct), correct);
+    }
+}
+
+void checkRepeatedWords(const QList<Token>& tokens, Findings& found)
+{
+    // Doubled on purpose: ellipses and dashes, and the parts of speech that double for effect.
+    static const QStringList meant = {u"…"_qs,  u"‥"_qs,  u"―"_qs,  u"─"_qs,
+                                      u"ー"_qs, u"・"_qs, u"〜"_qs, u"～"_qs};
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const Token& a = tokens[i - 1];
+        const Token& b = tokens[i];
+        if (a.end != b.start || a.surface != b.surface || a.surface.trimmed().isEmpty() ||
+            meant.contains(a.surface))
+            continue;
+        if (a.partOfSpeech == u"副詞" || a.partOfSpeech == u"感動詞" || a.subtype == u"数")
+            continue;
+        // Katakana sounds split in two: ドキ ドキ, ワク ワク.
+        if (a.surface.size() <= 2 && std::all_of(a.surface.begin(), a.surface.end(), [](QChar c) {
+                return c.unicode() >= 0x30A0 && c.unicode() <= 0x30FF;
+            }))
+            continue;
+        found.add({a.start, b.end}, u"repeated-word", resString(Str::ProofRepeatedWord).arg(a.surface),
+                  a.surface);
+        ++i; // 毛布毛布毛布 is one finding per pair
+    }
+}
+
+void collectFacts(const Line& line, const CheckContext& context, LineResult& result, Findings& found)
+{
+    const QStringView text = line.text();
+    if (context.rules.isOn(u"mixed-width-digits")) {
+        for (const Span& number : runs(line, isDigit)) {
+            const QStringView digits = text.sliced(number.start, number.end - number.start);
+            const bool anyFull =
+                std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.unicode() > 0x7F; });
+            const bool anyHalf =
+                std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.unicode() < 0x80; });
+            if (anyFull && anyHalf)
+                found.add(number, u"mixed-width-digits", resString(Str::ProofMixedDigits).arg(digits),
+                          digits.toString().normalized(QString::NormalizationForm_KC));
+            else
+                result.facts.singleWidthNumbers.append({number, anyFull});
+        }
+    }
+    if (context.rules.isOn(u"doubled-conjunction")) {
+        for (const Span& sentence : line.sentences()) {
+            qsizetype start = sentence.start;
+            while (start < sentence.end &&
+                   (line.isSkipped(start) || text[start].isSpace() || text[start] == u'　'))
+                ++start;
+            LineFacts::SentenceStart first;
+            const QStringView rest = text.sliced(start, sentence.end - start);
+            for (const char16_t* conjunction : sentenceConjunctions()) {
+                const QStringView word(conjunction);
+                if (rest.startsWith(word) && rest.size() > word.size() &&
+                    (rest[word.size()] == u'、' || rest[word.size()] == u'，'))
+                    first = {word.toString(), {start, start + word.size()}};
+            }
+            result.facts.sentenceStarts.append(first);
+        }
+    }
+}
+
+} // namespace
+
+Line::Line(QStringView text, const QStringList& markup) : content(text)
+{
+    QList<Span> found;
+    for (qsizetype at = text.indexOf(u"://"); at >= 0; at = text.indexOf(u"://", at + 3)) {
+        qsizetype start = at;
+        while (start > 0 && text[start - 1].unicode() < 0x80 && text[start - 1].isLetter())
+            --start;
+        if (start < at)
+            found.append({start, urlEnd(text, start)});
+    }
+    for (qsizetype at = text.indexOf(u'<'); at >= 0 && at + 1 < text.size();
+         at = text.indexOf(u'<', at + 1)) {
+        const QChar next = text[at + 1];
+        if (!(next.unicode() < 0x80 && (next.isLetter() || next == u'/' || next == u'!')))
+            continue;
+        const qsizetype close = text.indexOf(u'>', at + 1);
+        const qsizetype reopen = text.indexOf(u'<', at + 1);
+        if (close > 0 && (reopen < 0 || close < reopen))
+            found.append({at, close + 1});
+    }
+    // Most characters start no markup text: look at those that do.
+    QString firsts;
+    for (const QString& tag : markup)
+        if (!tag.isEmpty() && !firsts.contains(tag[0]))
+            firsts.append(tag[0]);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!firsts.contains(text[i]))
+            continue;
+        qsizetype longest = 0;
+        for (const QString& tag : markup)
+            if (tag.size() > longest && text.sliced(i).startsWith(tag))
+                longest = tag.size();
+        if (longest > 0) {
+            found.append({i, i + longest});
+            i += longest - 1;
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (const Span& span : found) {
+        if (!skips.isEmpty() && span.start <= skips.back().end)
+            skips.back().end = std::max(skips.back().end, span.end);
+        else
+            skips.append(span);
+    }
+
+    qsizetype start = 0;
+    int quoted = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isSkipped(i))
+            continue;
+        const QChar c = text[i];
+        if (c == u'「' || c == u'『')
+            ++quoted;
+        else if ((c == u'」' || c == u'』') && quoted > 0)
+            --quoted;
+        else if (quoted == 0 && isSentenceEnd(c.unicode())) {
+            while (i + 1 < text.size() && !isSkipped(i + 1) && isSentenceEnd(text[i + 1].unicode()))
+                ++i;
+            sentenceSpans.append({start, i + 1});
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        sentenceSpans.append({start, text.size()});
+}
+
+bool Line::isSkipped(qsizetype position) const
+{
+    return inside(skips, position);
+}
+
+bool Line::overlapsSkipped(Span span) const
+{
+    return std::any_of(skips.begin(), skips.end(),
+                       [&](const Span& s) { return s.start < span.end && span.start < s.end; });
+}
+
+int Line::visibleLength(Span span) const
+{
+    int length = 0;
+    for (qsizetype i = span.start; i < span.end; i += widthAt(content, i))
+        if (!isSkipped(i))
+            ++length;
+    return length;
+}
+
+int Line::column(qsizetype position) const
+{
+    int column = 0;
+    for (qsizetype i = 0; i < position; i += widthAt(content, i))
+        ++column;
+    return column;
+}
+
+LineResult checkLine(QStringView text, const CheckContext& context, bool firstLine)
+{
+    LineResult result;
+    const Line line(text, context.markup);
+    Findings found(line, result.findings);
+    const RuleChoice& rules = context.rules;
+
+    checkCharacters(line, context, firstLine, found);
+    const QList<Span> faces = faceSpans(text);
+    if (rules.isOn(u"halfwidth-kana"))
+        checkHalfwidthKana(line, faces, found);
+    if (rules.isOn(u"unmatched-bracket"))
+        checkUnmatchedBrackets(line, faces, found);
+    if (rules.isOn(u"stray-latin"))
+        checkStrayLatin(line, found);
+    if (rules.isOn(u"exclamation"))
+        for (const Span& run :
+             runs(line, [](char32_t c) { return c == u'！' || c == u'？' || c == u'!' || c == u'?'; }))
+            found.add(run, u"exclamation",
+                      resString(Str::ProofExclamation).arg(text.sliced(run.start, run.end - run.start)));
+    if (rules.isOn(u"kanji-run")) {
+        const int most = rules.threshold(u"kanji-run");
+        for (const Span& run : runs(line, isHan))
+            if (const int length = line.visibleLength(run); length > most)
+                found.add(run, u"kanji-run", resString(Str::ProofKanjiRun).arg(length).arg(most));
+    }
+    if (rules.isOn(u"long-sentence")) {
+        const int most = rules.threshold(u"long-sentence");
+        for (const Span& sentence : line.sentences())
+            if (const int length = line.visibleLength(sentence); length > most)
+                found.add(sentence, u"long-sentence",
+                          resString(Str::ProofLongSentence).arg(length).arg(most));
+    }
+    if (rules.isOn(u"misuse"))
+        checkPhrases(line, misusePhrases(), u"misuse", Str::ProofMisuse, found);
+    if (rules.isOn(u"redundant"))
+        checkPhrases(line, redundantPhrases(), u"redundant", Str::ProofRedundant, found);
+    if (rules.isOn(u"unencodable"))
+        checkUnencodable(line, context.encoding, found);
+    if (context.analyser && (rules.isOn(u"ra-nuki") || rules.isOn(u"repeated-word"))) {
+        const QList<Token> tokens = tokensOf(line, *context.analyser);
+        if (rules.isOn(u"ra-nuki"))
+            checkRaNuki(tokens, found);
+        if (rules.isOn(u"repeated-word"))
+            checkRepeatedWords(tokens, found);
+    }
+    collectFacts(line, context, result, found);
+    std::stable_sort(result.findings.begin(), result.findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.column < b.column; });
+    return result;
+}
+
+QList<Token> tokensOf(const Line& line, const Analyser& analyser)
+{
+    QList<Token> tokens;
+    const QStringView text = line.text();
+    qsizetype start = 0;
+    const auto analyseUpTo = [&](qsizetype end) {
+        if (end > start)
+            for (Token token : analyser.analyse(text.sliced(start, end - start))) {
+                token.start += start;
+                token.end += start;
+                tokens.append(std::move(token));
+            }
+    };
+    for (const Span& skip : line.skipped()) {
+        analyseUpTo(skip.start);
+        start = skip.end;
+    }
+    analyseUpTo(text.size());
+    return tokens;
+}
+
+Checker::Checker(CheckContext context) : settings(std::move(context)) {}
+
+void Checker::setContext(CheckContext context)
+{
+    settings = std::move(context);
+    cache.clear();
+}
+
+QList<Finding> Checker::check(const QStringList& lines)
+{
+    QList<Finding> all;
+    QHash<QString, LineResult> kept;
+    // Copies share their lists with the cache.
+    QList<LineResult> results;
+    results.reserve(lines.size());
+    freshLines = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& text = lines[i];
+        // A byte-order mark is allowed at the start of the first line only, so that line is
+        // kept apart from the same text elsewhere.
+        if (i == 0 && text.startsWith(QChar(0xFEFF))) {
+            results.append(checkLine(text, settings, true));
+            ++freshLines;
+        } else if (auto k = kept.constFind(text); k != kept.cend()) {
+            results.append(*k);
+        } else if (auto c = cache.constFind(text); c != cache.cend()) {
+            results.append(*kept.insert(text, *c));
+        } else {
+            ++freshLines;
+            results.append(*kept.insert(text, checkLine(text, settings, false)));
+        }
+        for (Finding finding : results.back().findings) {
+            finding.line = int(i);
+            all.append(std::move(finding));
+        }
+    }
+
+    const qsizetype lineFindings = all.size();
+
+    // One number in full-width digits among numbers that are otherwise half-width.
+    if (settings.rules.isOn(u"mixed-width-digits")) {
+        int full = 0;
+        int half = 0;
+        for (const LineResult& result : results)
+            for (const LineFacts::Number& number : result.facts.singleWidthNumbers)
+                ++(number.fullWidth ? full : half);
+        if (full > 0 && half > full)
+            for (qsizetype i = 0; i < results.size(); ++i) {
+                const QString& text = lines[i];
+                const Line line(text, {});
+                for (const LineFacts::Number& number : results[i].facts.singleWidthNumbers)
+                    if (number.fullWidth) {
+                        const QString digits =
+                            text.sliced(number.span.start, number.span.end - number.span.start);
+                        all.append({int(i), line.column(number.span.start), line.column(number.span.end),
+                                    u"mixed-width-digits"_qs,
+                                    resString(Str::ProofFullWidthDigits).arg(digits),
+                                    digits.normalized(QString::NormalizationForm_KC)});
+                    }
+            }
+    }
+    // Two sentences in a row, across line breaks but not across an empty line.
+    if (settings.rules.isOn(u"doubled-conjunction")) {
+        QString previous;
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const auto& starts = results[i].facts.sentenceStarts;
+            if (starts.isEmpty())
+                previous.clear();
+            for (const LineFacts::SentenceStart& start : starts) {
+                if (!start.conjunction.isEmpty() && start.conjunction == previous) {
+                    const Line line(lines[i], {});
+                    all.append({int(i), line.column(start.span.start), line.column(start.span.end),
+                                u"doubled-conjunction"_qs,
+                                resString(Str::ProofDoubledConjunction).arg(start.conjunction),
+                                std::nullopt});
+                }
+                previous = start.conjunction;
+            }
+        }
+    }
+
+    cache = std::move(kept);
+    // The lines' findings stand in order already; the folds' few join them in place.
+    const auto byPlace = [](const Finding& a, const Finding& b) {
+        return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+    };
+    std::stable_sort(all.begin() + lineFindings, all.end(), byPlace);
+    std::inplace_merge(all.begin(), all.begin() + lineFindings, all.end(), byPlace);
+    return all;
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    for (QStringView line : text.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        lines.append(line.toString());
+    }
+    return lines;
+}
+
+QStringList markupTexts(const FormatTable& table)
+{
+    QStringList texts;
+    auto add = [&](const QString& stored) {
+        const QString text = insertedForm(stored);
+        if (!text.trimmed().isEmpty() && !texts.contains(text))
+            texts.append(text);
+    };
+    for (const FormatTable::Pair& pair : table.base) {
+        add(pair.begin);
+        add(pair.end);
+    }
+    for (const FormatTable::UserFormat& format : table.user) {
+        add(format.begin);
+        add(format.end);
+    }
+    return texts;
+}
+
+} // namespace Proofread

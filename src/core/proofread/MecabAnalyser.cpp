@@ -1,0 +1,129 @@
+#include "core/proofread/Analyser.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <map>
+#include <mecab.h>
+#include <mutex>
+#include <thread>
+
+namespace Proofread {
+namespace {
+
+// The dictionary the rules read: IPADIC in UTF-8, whose features are part of speech,
+// three subdivisions, conjugation type and form, base form, reading and pronunciation.
+constexpr const char* IpadicUtf8 = "/var/lib/mecab/dic/ipadic-utf8";
+
+class MecabAnalyser final : public Analyser {
+public:
+    explicit MecabAnalyser(MeCab::Model* model) : model(model), tagger(model->createTagger()) {}
+    ~MecabAnalyser() override
+    {
+        lattices.clear();
+        delete tagger;
+        delete model;
+    }
+
+    QList<Token> analyse(QStringView text) const override
+    {
+        QList<Token> tokens;
+        if (text.isEmpty())
+            return tokens;
+        MeCab::Lattice* lattice = latticeOfThisThread();
+        const QByteArray utf8 = text.toUtf8();
+        lattice->set_sentence(utf8.constData(), utf8.size());
+        if (!tagger->parse(lattice))
+            return tokens;
+        // Node offsets are UTF-8 bytes; walk the text alongside to place them in UTF-16.
+        qsizetype byte = 0;
+        qsizetype unit = 0;
+        const auto advanceTo = [&](qsizetype target) {
+            while (byte < target && unit < text.size()) {
+                const char16_t c = text[unit].unicode();
+                if (QChar::isHighSurrogate(c) && unit + 1 < text.size()) {
+                    byte += 4;
+                    unit += 2;
+                } else {
+                    byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+                    ++unit;
+                }
+            }
+        };
+        for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
+            if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
+                continue;
+            const qsizetype begin = node->surface - utf8.constData();
+            advanceTo(begin);
+            Token token;
+            token.start = unit;
+            advanceTo(begin + node->length);
+            token.end = unit;
+            token.surface = text.sliced(token.start, token.end - token.start).toString();
+            const QList<QByteArray> fields = QByteArray(node->feature).split(',');
+            const auto field = [&](qsizetype i) {
+                return i < fields.size() && fields[i] != "*" ? QString::fromUtf8(fields[i]) : QString();
+            };
+            token.partOfSpeech = field(0);
+            token.subtype = field(1);
+            token.conjugation = field(4);
+            token.conjugationForm = field(5);
+            token.baseForm = field(6);
+            tokens.append(std::move(token));
+        }
+        return tokens;
+    }
+
+    // IPADIC in UTF-8: the charset says so, and a known verb comes with nine fields in
+    // IPADIC's order.
+    bool readsIpadic() const
+    {
+        const MeCab::DictionaryInfo* info = model->dictionary_info();
+        if (!info || QByteArray(info->charset).toLower().replace('-', "") != "utf8")
+            return false;
+        const QList<Token> tokens = analyse(u"食べる");
+        return tokens.size() == 1 && tokens[0].partOfSpeech == u"動詞" && tokens[0].conjugation == u"一段" &&
+               tokens[0].conjugationForm == u"基本形" && tokens[0].baseForm == u"食べる";
+    }
+
+private:
+    // The model and the tagger are shared; a lattice holds one parse, so each thread has its own.
+    MeCab::Lattice* latticeOfThisThread() const
+    {
+        const std::lock_guard lock(latticeMutex);
+        std::unique_ptr<MeCab::Lattice>& lattice = lattices[std::this_thread::get_id()];
+        if (!lattice)
+            lattice.reset(model->createLattice());
+        return lattice.get();
+    }
+
+    MeCab::Model* model;
+    MeCab::Tagger* tagger;
+    mutable std::mutex latticeMutex;
+    mutable std::map<std::thread::id, std::unique_ptr<MeCab::Lattice>> lattices;
+};
+
+std::unique_ptr<MecabAnalyser> open(const char* arguments)
+{
+    MeCab::Model* model = MeCab::createModel(arguments);
+    if (!model)
+        return nullptr;
+    auto analyser = std::make_unique<MecabAnalyser>(model);
+    return analyser->readsIpadic() ? std::move(analyser) : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Analyser> openAnalyser(QString* problem)
+{
+    // The system's choice first (/etc/mecabrc), then IPADIC in UTF-8 where it stands.
+    if (auto analyser = open(""))
+        return analyser;
+    if (QFileInfo::exists(QString::fromUtf8(IpadicUtf8)))
+        if (auto analyser = open((QByteArray("-d ") + IpadicUtf8).constData()))
+            return analyser;
+    if (problem)
+        *problem = QStringLiteral("mecab-ipadic-utf8");
+    return nullptr;
+}
+
+} // namespace Proofread

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <span>
+
+namespace Proofread {
+
+// A phrase and what to write instead.
+struct Phrase {
+    const char16_t* found;
+    const char16_t* instead;
+};
+
+// Common misspellings and misused set phrases.
+std::span<const Phrase> misusePhrases();
+// Phrases that say one thing twice.
+std::span<const Phrase> redundantPhrases();
+// Conjunctions that start a sentence, before a 、.
+std::span<const char16_t* const> sentenceConjunctions();
+
+} // namespace Proofread

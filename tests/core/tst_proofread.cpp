@@ -1,0 +1,460 @@
+#include "core/format/FormatTable.h"
+#include "core/proofread/CheckCommand.h"
+#include "core/proofread/Checker.h"
+#include "core/proofread/RuleSettings.h"
+#include "core/res/Strings.h"
+#include "core/settings/ProfileStore.h"
+#include "core/settings/SettingsSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Proofread;
+
+namespace {
+CheckContext only(const QString& rule, int threshold = 0)
+{
+    CheckContext context;
+    for (RuleChoice::Entry& entry : context.rules.entries)
+        entry.on = entry.id == rule;
+    if (threshold > 0)
+        context.rules.setThreshold(rule, threshold);
+    context.markup = markupTexts(FormatTable());
+    return context;
+}
+
+// "line:column-end" (1-based, end exclusive), with "=suggestion" where there is one.
+QStringList places(const QList<Finding>& findings)
+{
+    QStringList list;
+    for (const Finding& f : findings) {
+        QString place = QStringLiteral("%1:%2-%3").arg(f.line + 1).arg(f.column + 1).arg(f.endColumn + 1);
+        if (f.suggestion)
+            place += u'=' + *f.suggestion;
+        list.append(place);
+    }
+    return list;
+}
+
+QStringList check(const CheckContext& context, const QString& text)
+{
+    Checker checker(context);
+    return places(checker.check(splitLines(text)));
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+} // namespace
+
+class TestProofread : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rules_data();
+    void rules();
+    void unencodable();
+    void lineModel();
+    void cacheReanalysesChangedLinesOnly();
+    void ruleTableIsComplete();
+    void settingsKeepTheirOwnSection();
+    void analyserRules_data();
+    void analyserRules();
+    void analyserOpensIpadicUtf8_data();
+    void analyserOpensIpadicUtf8();
+    void command_data();
+    void command();
+    void commandJsonColumnsCountCodePoints();
+};
+
+void TestProofread::rules_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto row = [](const char* name, const char* rule, const QString& text, const QStringList& expected,
+                        int threshold = 0) {
+        QTest::newRow(name) << QString::fromUtf8(rule) << threshold << text << expected;
+    };
+    row("[ｶﾀｶﾅ]です", "halfwidth-kana", u"ｶﾀｶﾅです"_qs, {u"1:1-5=カタカナ"_qs});
+    row("ｶﾞ composes", "halfwidth-kana", u"ｶﾞｽ"_qs, {u"1:1-4=ガス"_qs});
+    row("face (ﾟ∀ﾟ)", "halfwidth-kana", u"顔(ﾟ∀ﾟ)です"_qs, {});
+    row("face with arms ヽ(ﾟ∀ﾟ)ﾉ", "halfwidth-kana", u"やあヽ(ﾟ∀ﾟ)ﾉ"_qs, {});
+    row("words in brackets ([ｱｲｳ])", "halfwidth-kana", u"(ｱｲｳ)は"_qs, {u"1:2-5=アイウ"_qs});
+
+    row("[か゛]", "decomposed-kana", u"か\u3099きく"_qs, {u"1:1-3=が"_qs});
+    row("[ハ゜]", "decomposed-kana", u"ア\u30CF\u309A"_qs, {u"1:2-4=パ"_qs});
+    row("two marks, one finding", "decomposed-kana", u"か\u3099\u3099"_qs, {u"1:1-3=が"_qs});
+    row("mark after a letter", "decomposed-kana", u"x\u3099"_qs, {});
+    row("composed が", "decomposed-kana", u"がぎ"_qs, {});
+
+    row("あ[ZWSP]い", "invisible-space", u"あ\u200Bい"_qs, {u"1:2-3="_qs});
+    row("word joiner", "invisible-space", u"\u2060"_qs, {u"1:1-2="_qs});
+    row("BOM at the start", "invisible-space", u"\uFEFFはじめ"_qs, {});
+    row("BOM on line 2", "invisible-space", u"一\n\uFEFFに"_qs, {u"2:1-2="_qs});
+
+    row("Ctrl+Z", "control-character", u"あ\u001Aい"_qs, {u"1:2-3="_qs});
+    row("C1 control", "control-character", u"\u0085"_qs, {u"1:1-2="_qs});
+    row("tab and CR", "control-character", u"タブ\tと\r"_qs, {});
+
+    row("Kangxi ⼈", "kangxi-radical", u"\u2F08間"_qs, {u"1:1-2=人"_qs});
+    row("ideograph 人", "kangxi-radical", u"人間"_qs, {});
+
+    row("[２0]年", "mixed-width-digits", u"２0年"_qs, {u"1:1-3=20"_qs});
+    row("lone full-width among half", "mixed-width-digits", u"20年と30日と４日"_qs, {u"1:9-10=4"_qs});
+    row("full-width throughout", "mixed-width-digits", u"２０２６年１月"_qs, {});
+    row("one of each", "mixed-width-digits", u"10と２０"_qs, {});
+    row("digits in a URL", "mixed-width-digits", u"https://a.jp/20 と ２０"_qs, {});
+
+    row("[「]こんにちは", "unmatched-bracket", u"「こんにちは"_qs, {u"1:1-2"_qs});
+    row("右[)]だけ", "unmatched-bracket", u"右)だけ"_qs, {u"1:2-3"_qs});
+    row("「（」）crossed", "unmatched-bracket", u"「（」）"_qs, {u"1:2-3"_qs, u"1:4-5"_qs});
+    row("nested 「本（上）」", "unmatched-bracket", u"「本（上）」と“引用”"_qs, {});
+    row("face (^^ゞ", "unmatched-bracket", u"ありがとう(^^ゞ"_qs, {});
+    row("face (*^^*)", "unmatched-bracket", u"(*^^*)"_qs, {});
+    row("bracket in a tag", "unmatched-bracket", u"<a href=\"x(\">リンク</a>"_qs, {});
+    row("brackets a line apart", "unmatched-bracket", u"「一\n二」"_qs, {u"1:1-2"_qs, u"2:2-3"_qs});
+
+    row("りんご[k]を", "stray-latin", u"りんごkを"_qs, {u"1:4-5="_qs});
+    row("りんご[kk]。", "stray-latin", u"りんごkk。"_qs, {u"1:4-6="_qs});
+    row("capitals X軸 C言語 Tシャツ", "stray-latin", u"X軸とC言語とTシャツ"_qs, {});
+    row("words and eメール", "stray-latin", u"iPhoneとeメールと10cmの話"_qs, {});
+    row("URL", "stray-latin", u"見てhttps://a.jp/k。"_qs, {});
+    row("after a digit", "stray-latin", u"5kgの米"_qs, {});
+
+    row("すごい[！？]", "exclamation", u"すごい！？"_qs, {u"1:4-6"_qs});
+    row("? in a URL", "exclamation", u"http://a.jp/?q=1 を見る"_qs, {});
+
+    row("14 kanji", "kanji-run", u"東京特許許可局長期休暇申請書"_qs, {u"1:1-15"_qs});
+    row("10 kanji", "kanji-run", u"東京都千代田区丸の内"_qs, {});
+    row("run across a tag", "kanji-run", u"国際連合<B>安全保障理事会</B>で"_qs, {u"1:1-15"_qs});
+    row("threshold 3", "kanji-run", u"日本語文法"_qs, {u"1:1-6"_qs}, 3);
+
+    row("12 characters", "long-sentence", u"あいうえおかきくけこさ。"_qs, {u"1:1-13"_qs}, 10);
+    row("tag and URL not counted", "long-sentence",
+        u"<a href=\"https://example.com/a/long/path?x=1\">リンク</a>です。"_qs, {}, 10);
+    row("two short sentences", "long-sentence", u"あいうえお。かきくけこ！さしすせそ"_qs, {}, 10);
+    row("quote does not end it", "long-sentence", u"「あいうえお。かきく」と言った"_qs, {u"1:1-16"_qs}, 10);
+    row("second sentence", "long-sentence", u"短い。あいうえおかきくけこさし"_qs, {u"1:4-16"_qs}, 10);
+
+    row("こんにちわ", "misuse", u"こんにちわ、みなさん"_qs, {u"1:1-6=こんにちは"_qs});
+    row("twice in a line", "misuse", u"少しづつ、少しづつ"_qs, {u"1:1-5=少しずつ"_qs, u"1:6-10=少しずつ"_qs});
+    row("inside a tag", "misuse", u"<img alt=\"こんにちわ\">"_qs, {});
+    row("correct こんにちは", "misuse", u"こんにちは"_qs, {});
+
+    row("することができます", "redundant", u"説明することができます"_qs, {u"1:3-10=でき"_qs});
+    row("一番最初", "redundant", u"一番最初に"_qs, {u"1:1-5=最初"_qs});
+    row("することができる", "redundant", u"利用することができる"_qs, {u"1:3-10=でき"_qs});
+    row("plain できる", "redundant", u"見られる。できる"_qs, {});
+
+    row("しかし twice in a line", "doubled-conjunction", u"しかし、雨だ。しかし、行く。"_qs, {u"1:8-11"_qs});
+    row("across a line break", "doubled-conjunction", u"しかし、雨だ。\nしかし、行く。"_qs, {u"2:1-4"_qs});
+    row("an empty line between", "doubled-conjunction", u"しかし、雨だ。\n\nしかし、行く。"_qs, {});
+    row("different conjunctions", "doubled-conjunction", u"しかし、雨だ。だが、行く。"_qs, {});
+    row("adverb また without 、", "doubled-conjunction", u"また会おう。また行こう。"_qs, {});
+    row("しかしながら then しかし", "doubled-conjunction", u"しかしながら、雨。しかし、行く。"_qs, {});
+}
+
+void TestProofread::rules()
+{
+    QFETCH(QString, rule);
+    QFETCH(int, threshold);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(check(only(rule, threshold), text), expected);
+}
+
+void TestProofread::unencodable()
+{
+    CheckContext context = only(u"unencodable"_qs);
+    const QString text = u"♥と🍣と漢字\n①は可"_qs;
+    QCOMPARE(check(context, text), (QStringList{u"1:1-2"_qs, u"1:3-4"_qs}));
+    context.encoding = DocumentEncoding::utf8();
+    QCOMPARE(check(context, text), QStringList());
+    context.encoding = DocumentEncoding{DocumentEncoding::Kind::EucJp};
+    QVERIFY(check(context, text).contains(u"1:3-4"_qs));
+}
+
+void TestProofread::lineModel()
+{
+    const QString text = u"<B>太字</B>と https://a.jp/?x=1 と[http://b.jp]。次！？「え？」と"_qs;
+    const Line line(text, markupTexts(FormatTable()));
+    QStringList skipped;
+    for (const Span& s : line.skipped())
+        skipped.append(text.sliced(s.start, s.end - s.start));
+    QCOMPARE(skipped, (QStringList{u"<B>"_qs, u"</B>"_qs, u"https://a.jp/?x=1"_qs, u"[http://b.jp]"_qs}));
+    QStringList sentences;
+    for (const Span& s : line.sentences())
+        sentences.append(text.sliced(s.start, s.end - s.start));
+    QCOMPARE(sentences, (QStringList{u"<B>太字</B>と https://a.jp/?x=1 と[http://b.jp]。"_qs, u"次！？"_qs,
+                                     u"「え？」と"_qs}));
+    QCOMPARE(line.visibleLength(line.sentences().first()), 7); // 太字と, two blanks, と and 。
+    const QString astral = u"🍣a"_qs;
+    QCOMPARE(Line(astral, {}).column(2), 1);
+}
+
+void TestProofread::cacheReanalysesChangedLinesOnly()
+{
+    CheckContext context;
+    context.markup = markupTexts(FormatTable());
+    Checker checker(context);
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines.append(QStringLiteral("%1行目はｶﾅと20の数。しかし、続く。").arg(i));
+    checker.check(lines);
+    QCOMPARE(checker.linesChecked(), 200);
+    lines[57] = u"しかし、直した行に２0と「がある"_qs;
+    const QList<Finding> incremental = checker.check(lines);
+    QCOMPARE(checker.linesChecked(), 1);
+    Checker fresh(context);
+    QCOMPARE(places(incremental), places(fresh.check(lines)));
+    QVERIFY(places(incremental).contains(u"58:10-12=20"_qs));
+    // The entry-wide fold sees the changed line: it repeats the last sentence's conjunction.
+    QVERIFY(places(incremental).contains(u"58:1-4"_qs));
+    QVERIFY(std::is_sorted(incremental.begin(), incremental.end(), [](const Finding& a, const Finding& b) {
+        return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+    }));
+}
+
+void TestProofread::ruleTableIsComplete()
+{
+    QSet<QString> ids;
+    for (const RuleInfo& rule : ruleTable()) {
+        QVERIFY(!resString(rule.nameString).isEmpty());
+        ids.insert(QString::fromUtf16(rule.id));
+    }
+    QCOMPARE(ids.size(), ruleTable().size());
+    QCOMPARE(ids.size(), 23);
+    const RuleChoice defaults = RuleChoice::defaults();
+    QVERIFY(!defaults.isOn(u"exclamation"));
+    QVERIFY(!defaults.isOn(u"weak-phrase"));
+    QCOMPARE(defaults.threshold(u"long-sentence"), 100);
+    QCOMPARE(defaults.threshold(u"kanji-run"), 10);
+    QCOMPARE(defaults.threshold(u"too-many-commas"), 3);
+}
+
+void TestProofread::settingsKeepTheirOwnSection()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Kumorial.ini"_qs);
+    const QByteArray seed = "[Settings]\r\nDonationsLink=1\r\n";
+    write(path, seed);
+    {
+        ProfileStore store(path);
+        SettingsSession session(store);
+        const RuleChoice choice = loadRuleChoice(session);
+        QCOMPARE(choice, RuleChoice::defaults());
+        saveRuleChoice(session, choice);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), seed); // nothing changed, nothing written
+    file.close();
+    {
+        ProfileStore store(path);
+        SettingsSession session(store);
+        RuleChoice choice = loadRuleChoice(session);
+        choice.set(u"exclamation", true);
+        choice.setThreshold(u"kanji-run", 6);
+        saveRuleChoice(session, choice);
+    }
+    ProfileStore store(path);
+    SettingsSession session(store);
+    const RuleChoice loaded = loadRuleChoice(session);
+    QVERIFY(loaded.isOn(u"exclamation"));
+    QCOMPARE(loaded.threshold(u"kanji-run"), 6);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(seed));
+    QVERIFY(bytes.contains("[Proofread]"));
+    QCOMPARE(bytes.count("="), 3); // DonationsLink, exclamation, kanji-runThreshold
+}
+
+void TestProofread::analyserRules_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* rule, const QString& text,
+                        const QStringList& expected) {
+        QTest::newRow(name) << QString::fromUtf8(rule) << text << expected;
+    };
+    row("食べれる", "ra-nuki", u"もう食べれる。"_qs, {u"1:3-7=食べられる"_qs});
+    row("寝れない", "ra-nuki", u"夜は寝れない"_qs, {u"1:3-5=寝られ"_qs});
+    row("来れる, one token", "ra-nuki", u"明日来れる？"_qs, {u"1:3-6=来られる"_qs});
+    row("見れる, one token", "ra-nuki", u"映画が見れる"_qs, {u"1:4-7=見られる"_qs});
+    row("behind a tag", "ra-nuki", u"<B>早く</B>食べれる"_qs, {u"1:10-14=食べられる"_qs});
+    row("見られる 来られなかった 出られなく", "ra-nuki", u"見られる。来られなかった。出られなくなった。"_qs,
+        {});
+    row("passive 書かれる, 入れる, 見れば", "ra-nuki", u"本に書かれる。箱に入れる。見れば分かる。"_qs, {});
+
+    row("毛布毛布", "repeated-word", u"毛布毛布を買った"_qs, {u"1:1-5=毛布"_qs});
+    row("のの", "repeated-word", u"私のの本"_qs, {u"1:2-4=の"_qs});
+    row("！！", "repeated-word", u"すごい！！"_qs, {u"1:4-6=！"_qs});
+    row("across a tag", "repeated-word", u"毛布<B>毛布</B>"_qs, {});
+    row("ドキドキ 時々 人々", "repeated-word", u"ドキドキした。時々、人々が来る。"_qs, {});
+    row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
+}
+
+void TestProofread::analyserRules()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QString problem;
+    const std::unique_ptr<Analyser> analyser = openAnalyser(&problem);
+    if (!analyser)
+        QSKIP(qPrintable(u"no analyser: "_qs + problem));
+    CheckContext context = only(rule);
+    context.analyser = analyser.get();
+    QCOMPARE(check(context, text), expected);
+}
+
+void TestProofread::analyserOpensIpadicUtf8_data()
+{
+    QTest::addColumn<QByteArray>("dictionary");
+    QTest::newRow("the system's choice") << QByteArray();
+    QTest::newRow("a missing dictionary") << QByteArray("/nonexistent/dic");
+    QTest::newRow("IPADIC in EUC-JP") << QByteArray("/var/lib/mecab/dic/ipadic");
+}
+
+// Whatever /etc/mecabrc chooses, the analyser reads IPADIC in UTF-8 when that is installed.
+void TestProofread::analyserOpensIpadicUtf8()
+{
+    QFETCH(QByteArray, dictionary);
+    if (!QFileInfo::exists(u"/var/lib/mecab/dic/ipadic-utf8"_qs) || !openAnalyser())
+        QSKIP("no analyser");
+    QTemporaryDir dir;
+    const QString rc = dir.filePath(u"mecabrc"_qs);
+    if (!dictionary.isEmpty()) {
+        if (!QFileInfo::exists(QString::fromUtf8(dictionary)) && !dictionary.startsWith("/nonexistent"))
+            QSKIP("that dictionary is not installed");
+        write(rc, "dicdir = " + dictionary + "\n");
+        qputenv("MECABRC", rc.toLocal8Bit());
+    }
+    const std::unique_ptr<Analyser> analyser = openAnalyser();
+    qunsetenv("MECABRC");
+    QVERIFY(analyser);
+    CheckContext context = only(u"ra-nuki"_qs);
+    context.analyser = analyser.get();
+    QCOMPARE(check(context, u"食べれる"_qs), QStringList{u"1:1-5=食べられる"_qs});
+}
+
+void TestProofread::command_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray none;
+    QTest::newRow("clean file") << QStringList{u"clean.txt"_qs} << none << 0 << QByteArray() << QByteArray();
+    QTest::newRow("Shift_JIS file with findings")
+        << QStringList{u"sjis.txt"_qs} << none << 1
+        << QByteArray("sjis.txt:2:3: halfwidth-kana: 半角カナ「ｶﾅ」があります。全角にしてください\n")
+        << QByteArray();
+    QTest::newRow("tags and URLs")
+        << QStringList{u"--rules=exclamation,stray-latin,unmatched-bracket,long-sentence"_qs, u"tags.txt"_qs}
+        << none << 0 << QByteArray() << QByteArray();
+    QTest::newRow("settings switch a rule off")
+        << QStringList{u"sjis.txt"_qs} << QByteArray("[Proofread]\r\nhalfwidth-kana=0\r\n") << 0
+        << QByteArray() << QByteArray();
+    QTest::newRow("--rules overrides the settings")
+        << QStringList{u"--rules=halfwidth-kana"_qs, u"sjis.txt"_qs}
+        << QByteArray("[Proofread]\r\nhalfwidth-kana=0\r\n") << 1
+        << QByteArray("sjis.txt:2:3: halfwidth-kana: 半角カナ「ｶﾅ」があります。全角にしてください\n")
+        << QByteArray();
+    QTest::newRow("unknown rule") << QStringList{u"--rules=halfwidth-kana,no-such-rule"_qs, u"clean.txt"_qs}
+                                  << none << 2 << QByteArray()
+                                  << QByteArray("不明な規則です: no-such-rule\n");
+    QTest::newRow("rule needs the analyser")
+        << QStringList{u"--rules=ra-nuki"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("次の規則には形態素解析が必要ですが、使えません（libmecab2 と mecab-ipadic-utf8 "
+                      "を入れてください）: "
+                      "ra-nuki\n");
+    QTest::newRow("rule not written yet")
+        << QStringList{u"--rules=doubled-ga"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("次の規則はまだ使えません: doubled-ga\n");
+    QTest::newRow("all without the analyser")
+        << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
+        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, repeated-word\n");
+    QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
+                                     << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
+    QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+                                    << QByteArray(
+                                           "不明なオプションです: --fast\n使い方: kumorial --check "
+                                           "[--format=text|json] [--rules=規則,...|all] ファイル...\n");
+    QTest::newRow("no file") << QStringList{u"--format=json"_qs} << none << 2 << QByteArray()
+                             << QByteArray(
+                                    "使い方: kumorial --check [--format=text|json] [--rules=規則,...|all] "
+                                    "ファイル...\n");
+}
+
+void TestProofread::command()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, settings);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir::setCurrent(dir.path()));
+    write(u"clean.txt"_qs, "plain text\r\n");
+    // 「これｶﾅです。」 on its second line, in code page 932.
+    write(u"sjis.txt"_qs,
+          QByteArray("\x83\x5e\x83\x43\x83\x67\x83\x8b\r\n\x82\xb1\x82\xea\xb6\xc5\x82\xc5\x82\xb7\x81\x42"));
+    write(u"tags.txt"_qs, "<a href=\"https://example.com/?q=a(b\">\xe3\x81\x93\xe3\x81\xa1\xe3\x82\x89</a>"
+                          "\xe3\x82\x92 http://x.jp/k?z \xe8\xa6\x8b\xe3\x82\x8b<B>\xe3\x80\x82</B>\n");
+    if (!settings.isEmpty())
+        write(u"Kumorial.ini"_qs, settings);
+    QByteArray gotOut;
+    QByteArray gotErr;
+    const auto noAnalyser = [] { return std::unique_ptr<Analyser>(); };
+    QCOMPARE(runCheckCommand(arguments, dir.filePath(u"Kumorial.ini"_qs), gotOut, gotErr, noAnalyser), exit);
+    QCOMPARE(QString::fromUtf8(gotOut), QString::fromUtf8(out));
+    QCOMPARE(QString::fromUtf8(gotErr), QString::fromUtf8(err));
+}
+
+void TestProofread::commandJsonColumnsCountCodePoints()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"astral.txt"_qs);
+    write(path, u"一行目\n🍣🍣がｽｼ、𠮷野家で\u200Bね"_qs.toUtf8());
+    QByteArray out;
+    QByteArray err;
+    QCOMPARE(runCheckCommand({u"--format=json"_qs, u"--rules=halfwidth-kana,invisible-space"_qs, path},
+                             dir.filePath(u"none.ini"_qs), out, err),
+             1);
+    QCOMPARE(err, QByteArray());
+    const QJsonArray array = QJsonDocument::fromJson(out).array();
+    QCOMPARE(array.size(), 2);
+    const QJsonObject kana = array[0].toObject();
+    QCOMPARE(kana[u"file"].toString(), path);
+    QCOMPARE(kana[u"line"].toInt(), 2);
+    QCOMPARE(kana[u"column"].toInt(), 4);
+    QCOMPARE(kana[u"endLine"].toInt(), 2);
+    QCOMPARE(kana[u"endColumn"].toInt(), 6);
+    QCOMPARE(kana[u"rule"].toString(), u"halfwidth-kana"_qs);
+    QCOMPARE(kana[u"suggestion"].toString(), u"スシ"_qs);
+    QVERIFY(kana[u"message"].toString().contains(u"ｽｼ"));
+    const QJsonObject space = array[1].toObject();
+    QCOMPARE(space[u"column"].toInt(), 11);
+    QCOMPARE(space[u"endColumn"].toInt(), 12);
+    QCOMPARE(space[u"suggestion"].toString(), QString()); // remove it
+    QVERIFY(space.contains(u"suggestion"));
+}
+
+QTEST_GUILESS_MAIN(TestProofread)
+#include "tst_proofread.moc"
