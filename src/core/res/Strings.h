@@ -100,6 +100,28 @@ inline constexpr int PublishCanceled = 20315;
 inline constexpr int PublishHttpStatus = 20316;   // after an error's text: %1 the HTTP status
 inline constexpr int PublishServerSaid = 20317;   // %1 what the server or the network said
 inline constexpr int SectionBlogAccounts = 20330; // the settings section of the blog accounts
+inline constexpr int SectionPostLinks = 20340;    // the section of the documents' posts
+inline constexpr int PublishNoAccount = 20341;
+inline constexpr int PublishSending = 20342;    // %1 the account's name
+inline constexpr int PublishDone = 20343;       // %1 the post's address
+inline constexpr int PublishDraftDone = 20344;  // %1 the post's address
+inline constexpr int PublishFailed = 20345;     // before the error's text
+inline constexpr int PublishUpdateNote = 20346; // %1 the post's ID, %2 the account's name
+inline constexpr int PublishNewNote = 20347;
+inline constexpr int PublishChangedOnBlog = 20348; // %1 when the blog changed it, %2 when we last sent it
+inline constexpr int PublishAskPassword = 20349;   // %1 the account's name
+inline constexpr int PublishBusy = 20350;
+inline constexpr int PublishLoadingCategories = 20351;
+inline constexpr int PublishCategoriesFailed = 20352;
+inline constexpr int PublishOpenPost = 20353;
+inline constexpr int AccountTestOk = 20354; // %1 the blog's name
+inline constexpr int AccountTesting = 20355;
+inline constexpr int AccountWordPressNote = 20356;
+inline constexpr int AccountXmlRpcNote = 20357;
+inline constexpr int AccountPasswordForRun = 20358;
+inline constexpr int AccountRemoveQuestion = 20359; // %1 the account's name
+inline constexpr int AccountIncomplete = 20360;
+inline constexpr int PublishNoTitle = 20361;
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
