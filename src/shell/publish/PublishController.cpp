@@ -199,7 +199,10 @@ void PublishController::Publish()
     for (std::size_t i = 0; i < accounts.size(); ++i)
         if (accounts[i].id == link.accountId)
             dialog.accountIndex = int(i);
-    // Asked for once the dialog shows: the password may have to be asked for first.
+    // The chosen account's password is asked for, when it must be, before the dialog shows.
+    if (!passwordFor(accounts[std::size_t(dialog.accountIndex)]))
+        return;
+    // Asked for once the dialog shows: another account's password may have to be asked for.
     dialog.categoriesWanted = [this, &dialog](int index) {
         QMetaObject::invokeMethod(
             &dialog,
