@@ -340,6 +340,7 @@ void PublishController::showBusy(const QString& text)
 {
     address.clear();
     label->setText(text);
+    label->setToolTip(text);
     label->show();
     cancel->show();
     open->hide();
@@ -349,6 +350,7 @@ void PublishController::showDone(const QString& text, const QString& link)
 {
     address = link;
     label->setText(text);
+    label->setToolTip(text);
     label->setVisible(!text.isEmpty());
     cancel->hide();
     open->setVisible(!link.isEmpty());
