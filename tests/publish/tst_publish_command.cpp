@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -214,6 +215,19 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY(!ok);
     QVERIFY2(question.contains(QStringLiteral("変更されています")), qPrintable(question));
     QCOMPARE(client->post(link.postId).value.title, changed.title);
+
+    // An untitled document's post goes with it when it is saved; a new document has none.
+    if (!saved) {
+        QVERIFY(!QFile::exists(fixture->inFolder(PostLinks::fileName())));
+        fixture->pane().setText(QStringLiteral("Shift_JIS に収まる文書"));
+        answerNext<QFileDialog>(path);
+        fixture->frame()->router().dispatch(Cmd::FileSaveAs);
+        QCOMPARE(PostLinks::find(ProfileStore(fixture->inFolder(PostLinks::fileName())), path).postId,
+                 link.postId);
+        QCOMPARE(publisher->currentLink().postId, link.postId);
+        fixture->frame()->router().dispatch(Cmd::FileNew);
+        QVERIFY(!publisher->currentLink().linked());
+    }
 
     // The password is in no file of the settings folder.
     QDirIterator files(fixture->folder(), QDir::Files, QDirIterator::Subdirectories);
