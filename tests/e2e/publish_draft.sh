@@ -99,4 +99,14 @@ expected=$(printf '%s\nTyped in the editor & sent as a draft.\ndraft' "$title")
 [[ $found == "$expected" ]] || fail "the draft differs: expected [$expected], got [$found]"
 sleep 0.5
 shot published
+
+# The recent list, from the Blog menu, shows the draft.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+keys alt+b
+keys r
+recent=$(wait_window '最近の記事を開く') || fail "no recent list appeared"
+sleep 1.5
+shot recent_list
+xdotool windowfocus --sync "$recent" 2>/dev/null || xdotool windowfocus "$recent"
+keys Escape
 echo "e2e: typed, published a draft, read it back from WordPress"

@@ -13,6 +13,7 @@
 #include "shell/publish/NetworkTransport.h"
 #include "shell/publish/PublishController.h"
 #include "shell/publish/PublishDlg.h"
+#include "shell/publish/RecentPostsDlg.h"
 #include "shell/view/CKumorialView.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void publishUpdateAndAskBeforeOverwriting_data();
     void publishUpdateAndAskBeforeOverwriting();
     void wrongPasswordChangesNothing();
+    void recentPostOpensAndUpdates_data() { publishUpdateAndAskBeforeOverwriting_data(); }
+    void recentPostOpensAndUpdates();
 
 private:
     // Runs the publish command; `act` works the dialog. Waits for the outcome.
@@ -269,6 +272,66 @@ void TestPublishCommand::wrongPasswordChangesNothing()
     QVERIFY(!fixture->frame()->publisher()->currentLink().linked());
     QCOMPARE(fixture->pane().text(), QStringLiteral("題\r\n本文"));
     QVERIFY(!QFile::exists(fixture->inFolder(PostLinks::fileName())));
+}
+
+void TestPublishCommand::recentPostOpensAndUpdates()
+{
+    QFETCH(BlogKind, kind);
+    fixture = std::make_unique<AppFixture>();
+    addAccount(kind, QStringLiteral("試験ブログ"));
+    // A post written elsewhere, with CR LF and characters Shift_JIS cannot hold.
+    const std::unique_ptr<BlogClient> client = BlogClient::make(directAccount(), transport);
+    BlogPost original;
+    original.title = QStringLiteral("最近の記事 %1 %2")
+                         .arg(QTest::currentDataTag())
+                         .arg(QDateTime::currentMSecsSinceEpoch());
+    const QString document = QStringLiteral("<p>生の 〜 😀 & 本文</p>\r\n\r\n二段落目");
+    original.body = Web::toBlogText(document);
+    original.draft = true;
+    const BlogResult<BlogPost> made = client->publish(original);
+    QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+
+    QVERIFY(fixture->start());
+    PublishController* publisher = fixture->frame()->publisher();
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(env("WP_APP_PASSWORD"));
+        d->accept();
+    });
+    answerNext<RecentPostsDlg>([&](RecentPostsDlg* d) {
+        QTRY_VERIFY_WITH_TIMEOUT(d->list->count() > 0, 30000);
+        const QList<QListWidgetItem*> found = d->list->findItems(original.title, Qt::MatchEndsWith);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(found.front()->text().contains(resString(Str::RecentDraft)));
+        d->list->setCurrentItem(found.front());
+        d->accept();
+    });
+    QSignalSpy opened(publisher, &PublishController::postOpened);
+    fixture->frame()->router().dispatch(Cmd::RecentPosts);
+    QVERIFY(opened.wait(30000) || !opened.isEmpty());
+    QCOMPARE(opened.front().at(0).toBool(), true);
+    QCOMPARE(fixture->pane().text(), document);
+    QCOMPARE(publisher->currentLink().postId, made.value.id);
+
+    // Edit and publish: it updates that post, keeping its title.
+    fixture->pane().setText(document + QStringLiteral("\r\n追記"));
+    bool ok = false;
+    QString text;
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QCOMPARE(d->controlText(ControlIds::PublishTitle), original.title);
+            QVERIFY(!d->firstLineBox->isChecked());
+            QVERIFY(d->updatesPost());
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    const BlogResult<BlogPost> back = client->post(made.value.id);
+    QCOMPARE(back.value.title, original.title);
+    QCOMPARE(Web::toDocumentText(back.value.body), document + QStringLiteral("\r\n追記"));
+    const BlogResult<std::vector<BlogPost>> recent = client->recentPosts(50);
+    QCOMPARE(std::count_if(recent.value.begin(), recent.value.end(),
+                           [&](const BlogPost& p) { return p.title == original.title; }),
+             1);
 }
 
 QTEST_MAIN(TestPublishCommand)

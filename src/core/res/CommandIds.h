@@ -90,6 +90,7 @@ inline constexpr Id NewEncodingFirst = 32910;
 // Blog
 inline constexpr Id Publish = 32940;
 inline constexpr Id BlogAccountsDialog = 32941;
+inline constexpr Id RecentPosts = 32942;
 
 // Help
 inline constexpr Id DonationLink = 32852;

@@ -82,4 +82,9 @@ inline constexpr int AccountPassword = 1134;
 inline constexpr int AccountNote = 1135;
 inline constexpr int AccountTest = 1136;
 inline constexpr int AccountTestResult = 1137;
+
+// Recent posts
+inline constexpr int RecentAccount = 1140;
+inline constexpr int RecentList = 1141;
+inline constexpr int RecentStatus = 1142;
 } // namespace ControlIds

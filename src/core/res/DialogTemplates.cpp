@@ -242,6 +242,25 @@ DialogTemplate blogAccount()
     return t;
 }
 
+DialogTemplate recentPosts()
+{
+    DialogTemplate t = head(DialogTemplates::RecentPosts, QStringLiteral("最近の記事を開く"), 280, 180,
+                            QStringLiteral("ＭＳ Ｐゴシック"));
+    namespace C = ControlIds;
+    t.controls = {
+        label(6, 9, 42, QStringLiteral("アカウント")),
+        control(C::RecentAccount, ControlKind::DropDownList, QRect(50, 6, 224, 80),
+                Visible | TabStop | VScroll),
+        control(C::RecentList, ControlKind::ListBox, QRect(6, 24, 268, 118),
+                Visible | TabStop | Border | VScroll),
+        control(C::RecentStatus, ControlKind::Static, QRect(6, 144, 268, 16), Label),
+        button(IdOk, 170, 162, 50, QStringLiteral("開く"), DefButton),
+        button(IdCancel, 224, 162, 50, QStringLiteral("キャンセル"), Button),
+    };
+    t.initialFocus = C::RecentList;
+    return t;
+}
+
 int mulDiv(int value, int numerator, int denominator)
 {
     const long long product = static_cast<long long>(value) * numerator;
@@ -256,7 +275,7 @@ const DialogTemplate* dialogTemplate(int id)
     static const std::map<int, DialogTemplate> all = [] {
         std::map<int, DialogTemplate> m;
         for (DialogTemplate t : {about(), picker(), words(), baseFormats(), userFormats(), options(),
-                                 publish(), blogAccounts(), blogAccount()})
+                                 publish(), blogAccounts(), blogAccount(), recentPosts()})
             m.emplace(t.id, std::move(t));
         return m;
     }();

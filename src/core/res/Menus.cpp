@@ -107,6 +107,7 @@ constexpr MenuNode helpMenu[] = {
 
 constexpr MenuNode blogMenu[] = {
     item(u"ブログに投稿...\tCtrl+Shift+P(&P)", Cmd::Publish),
+    item(u"最近の記事を開く(&R)...", Cmd::RecentPosts),
     sep,
     item(u"ブログのアカウント(&A)...", Cmd::BlogAccountsDialog),
 };

@@ -122,6 +122,11 @@ inline constexpr int AccountPasswordForRun = 20358;
 inline constexpr int AccountRemoveQuestion = 20359; // %1 the account's name
 inline constexpr int AccountIncomplete = 20360;
 inline constexpr int PublishNoTitle = 20361;
+inline constexpr int RecentLoading = 20362;
+inline constexpr int RecentDraft = 20363;
+inline constexpr int RecentPublished = 20364;
+inline constexpr int RecentFailed = 20365;
+inline constexpr int RecentOpening = 20366; // %1 the post's title
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.

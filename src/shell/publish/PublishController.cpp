@@ -6,6 +6,7 @@
 #include "core/res/Strings.h"
 #include "shell/framework/CommandRouter.h"
 #include "shell/publish/PublishDlg.h"
+#include "shell/publish/RecentPostsDlg.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -87,6 +88,7 @@ void PublishController::registerCommands(CommandMap& map)
 {
     map.on(Cmd::Publish, [this] { Publish(); });
     map.on(Cmd::BlogAccountsDialog, [this] { EditAccounts(); });
+    map.on(Cmd::RecentPosts, [this] { OpenRecentPost(); });
 }
 
 PostLink PublishController::currentLink() const
@@ -354,4 +356,113 @@ void PublishController::showDone(const QString& text, const QString& link)
     label->setVisible(!text.isEmpty());
     cancel->hide();
     open->setVisible(!link.isEmpty());
+}
+
+void PublishController::whenFree(std::function<void()> go)
+{
+    if (!blogWorker.busy()) {
+        go();
+        return;
+    }
+    auto* waiting = new QMetaObject::Connection;
+    *waiting = connect(&blogWorker, &BlogWorker::finished, this, [go, waiting] {
+        QObject::disconnect(*waiting);
+        delete waiting;
+        go();
+    });
+}
+
+void PublishController::fetchPosts(RecentPostsDlg* dialog, int index)
+{
+    const StoredAccount account = dialog->accounts[std::size_t(index)];
+    const std::optional<QString> password = passwordFor(account);
+    if (!password) {
+        dialog->showPosts(index, {}, resString(Str::PublishCanceled));
+        return;
+    }
+    QPointer<RecentPostsDlg> target(dialog);
+    whenFree([this, target, index, blog = account.account(*password)] {
+        if (!target || target->accountIndex != index)
+            return;
+        blogWorker.run<BlogResult<std::vector<BlogPost>>>(
+            blog, [](BlogClient& client) { return client.recentPosts(20); },
+            [target, index](BlogResult<std::vector<BlogPost>> result) {
+                if (target)
+                    target->showPosts(index, result.value,
+                                      result.ok() ? QString() : blogErrorText(result.error));
+            });
+    });
+}
+
+void PublishController::OpenRecentPost()
+{
+    if (blogWorker.busy()) {
+        showDone(resString(Str::PublishBusy), {});
+        return;
+    }
+    const std::vector<StoredAccount> accounts = BlogAccounts::load(settings);
+    if (accounts.empty()) {
+        QMessageBox::warning(window, resString(Str::AppTitle), resString(Str::PublishNoAccount));
+        return;
+    }
+    RecentPostsDlg dialog(window);
+    dialog.accounts = accounts;
+    const PostLink link = currentLink();
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].id == link.accountId)
+            dialog.accountIndex = int(i);
+    if (!passwordFor(accounts[std::size_t(dialog.accountIndex)]))
+        return;
+    dialog.postsWanted = [this, &dialog](int index) {
+        QMetaObject::invokeMethod(
+            &dialog,
+            [this, &dialog, index] {
+                if (dialog.accountIndex == index)
+                    fetchPosts(&dialog, index);
+            },
+            Qt::QueuedConnection);
+    };
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    blogWorker.cancel();
+    const StoredAccount account = accounts[std::size_t(dialog.accountIndex)];
+    const std::optional<QString> password = passwordFor(account);
+    if (!password)
+        return;
+    const BlogPost chosen = dialog.chosen;
+    whenFree([this, account, blog = account.account(*password), chosen] {
+        showBusy(resString(Str::RecentOpening).arg(chosen.title));
+        // The whole post, categories and tags included, in its raw source.
+        blogWorker.run<BlogResult<BlogPost>>(
+            blog, [id = chosen.id](BlogClient& client) { return client.post(id); },
+            [this, account](BlogResult<BlogPost> result) {
+                if (!result.ok()) {
+                    showDone({}, {});
+                    QMessageBox::warning(window, resString(Str::AppTitle), blogErrorText(result.error));
+                    Q_EMIT postOpened(false);
+                    return;
+                }
+                // The current text may go only after the save question, as for New.
+                if (!files.QuerySaveChanges()) {
+                    showDone(resString(Str::PublishCanceled), {});
+                    Q_EMIT postOpened(false);
+                    return;
+                }
+                const BlogPost& post = result.value;
+                files.modified = 0;
+                files.NewDocument();
+                pane.setText(Web::toDocumentText(post.body));
+                files.modified = 0;
+                untitledLink = PostLink{account.id,
+                                        post.id,
+                                        post.modified,
+                                        post.title,
+                                        post.link,
+                                        post.categories,
+                                        post.tags.join(QStringLiteral(", ")),
+                                        post.draft};
+                showDone(post.link, post.link);
+                Q_EMIT postOpened(true);
+            });
+    });
 }

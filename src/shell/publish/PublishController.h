@@ -19,6 +19,7 @@ class QPushButton;
 class QStatusBar;
 class QWidget;
 class PublishDlg;
+class RecentPostsDlg;
 
 // The blog commands: publishing the document, and the accounts dialog. Every call to the
 // blog runs on the worker; the status bar shows it going, with a Cancel, and then the
@@ -34,6 +35,8 @@ public:
 
     void Publish();
     void EditAccounts();
+    // Opens one of the account's recent posts as an untitled document tied to that post.
+    void OpenRecentPost();
 
     // What the document is tied to now.
     PostLink currentLink() const;
@@ -48,10 +51,15 @@ public:
 Q_SIGNALS:
     // After each publish: the post's address, or empty with the message shown.
     void publishFinished(bool ok, const QString& text);
+    // After a recent post was opened, or failed to.
+    void postOpened(bool ok);
 
 private:
     std::optional<QString> passwordFor(const StoredAccount& account);
     void fetchCategories(PublishDlg* dialog, int index);
+    void fetchPosts(RecentPostsDlg* dialog, int index);
+    // Runs `go` now, or once the call under way is over.
+    void whenFree(std::function<void()> go);
     void send(const StoredAccount& account, const QString& password, BlogPost post, const PostLink& before,
               const QString& path);
     void sent(const StoredAccount& account, const BlogResult<BlogPost>& result, const BlogPost& post);
