@@ -12,6 +12,7 @@
 #include "shell/publish/AccountsDlg.h"
 #include "shell/publish/PublishController.h"
 #include "shell/publish/PublishDlg.h"
+#include "shell/view/CKumorialView.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
 
@@ -19,11 +20,13 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace TestSupport;
@@ -53,6 +56,7 @@ private Q_SLOTS:
     void accountsAddTestEditRemove();
     void publishDialogStartsFromTheDocument();
     void failedPublishSaysWhyAndKeepsNoLink();
+    void cancelInTheStatusBarStopsASilentServer();
 
 private:
     bool keyring() const { return qEnvironmentVariable("KUMORIAL_KEYRING") == QStringLiteral("keyring"); }
@@ -282,6 +286,49 @@ void TestPublishDialogs::failedPublishSaysWhyAndKeepsNoLink()
     QVERIFY(!publisher->openButton()->isVisible());
     QCOMPARE(fixture->pane().text(), QStringLiteral("題\r\n本文"));
     filesHoldNo(typed);
+}
+
+void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection())
+            held.append(s);
+    });
+    {
+        ProfileStore store(fixture->iniPath());
+        StoredAccount a;
+        a.name = QStringLiteral("無言");
+        a.site = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+        a.user = QStringLiteral("writer");
+        BlogAccounts::save(store, a);
+    }
+    QVERIFY(fixture->start());
+    fixture->pane().setText(QStringLiteral("題\r\n本文"));
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("pw"));
+        d->accept();
+    });
+    // Closed while its categories are still on the way.
+    answerNext<PublishDlg>([](PublishDlg* d) { d->accept(); });
+    PublishController* publisher = fixture->frame()->publisher();
+    QSignalSpy finished(publisher, &PublishController::publishFinished);
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible(), 10000);
+    QVERIFY(publisher->statusLabel()->text().contains(QStringLiteral("無言")));
+    // The window still takes typing while the post is on its way.
+    QTest::keyClicks(fixture->frame()->view()->paneWidget(), QStringLiteral("abc"));
+    QVERIFY(fixture->pane().text().contains(QStringLiteral("abc")));
+    QTest::mouseClick(publisher->cancelButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000) || !finished.isEmpty());
+    QCOMPARE(finished.front().at(0).toBool(), false);
+    QCOMPARE(publisher->statusLabel()->text(), resString(Str::PublishCanceled));
+    QVERIFY(!publisher->cancelButton()->isVisible());
+    QVERIFY(!publisher->currentLink().linked());
+    qDeleteAll(held);
 }
 
 QTEST_MAIN(TestPublishDialogs)
