@@ -15,8 +15,8 @@ set(layers
     core/frame
     core/publish
     shell/framework
-    shell/publish
     shell/dialogs
+    shell/publish
     shell/view
     shell/frame
     shell/app

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void startupDocumentFromArguments_data();
     void startupDocumentFromArguments();
     void dropOfThreeFilesOpensTheFirst();
+    void droppedPictureGoesInAsTheImageFormat_data();
+    void droppedPictureGoesInAsTheImageFormat();
     void titleThroughSaveAsAndOpenWithHyphens();
     void openAsksBeforeCreatingAName();
     void aPatternInTheNameFieldFiltersTheList();
@@ -144,6 +146,36 @@ void TestFileCommandsShell::dropOfThreeFilesOpensTheFirst()
     QTRY_COMPARE(pane().text(), QStringLiteral("one.txt"));
     QCOMPARE(frame()->windowTitle(), QStringLiteral("one.txt - クモリアル"));
     QCOMPARE(view()->files().filePath, inDir("one.txt"));
+    delete data;
+}
+
+void TestFileCommandsShell::droppedPictureGoesInAsTheImageFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png in capitals") << QStringLiteral("写真 1.PNG");
+    QTest::newRow("webp") << QStringLiteral("a.webp");
+    QTest::newRow("jpeg") << QStringLiteral("b.jpeg");
+}
+
+void TestFileCommandsShell::droppedPictureGoesInAsTheImageFormat()
+{
+    QFETCH(QString, name);
+    QVERIFY(fx->start());
+    pane().setText(QStringLiteral("前後"));
+    pane().setSelection(1, 1);
+    writeBytes(inDir(name), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(inDir(name))});
+    QWidget* target = view()->paneWidget()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(pane().text(), QStringLiteral("前<img src=\"%1\">後").arg(inDir(name)));
+    // The document is the same one, changed; the picture was not opened as text.
+    QVERIFY(view()->files().filePath.isEmpty());
+    QCOMPARE(view()->modified, 1);
     delete data;
 }
 

@@ -413,7 +413,8 @@ void TestMainFrame::statusBarShowsPrompts()
     // Without a keyboard to ask, the indicator panes keep their names, dimmed.
     QStringList indicators;
     for (QLabel* l : frame()->statusBar()->findChildren<QLabel*>().mid(1)) {
-        if (l->objectName() == u"EncodingPane" || l->objectName() == u"LineBreakPane")
+        if (l->objectName() == u"EncodingPane" || l->objectName() == u"LineBreakPane" ||
+            l->objectName() == u"PublishStatus")
             continue;
         indicators << l->text();
         QVERIFY(!l->isEnabled());

@@ -103,6 +103,8 @@ void FileCommands::NewDocument()
     SetDocumentTitle(resString(Str::Untitled));
     modified = 0;
     settle();
+    if (replaced)
+        replaced();
     encodingMayHaveChanged();
 }
 
@@ -118,6 +120,8 @@ bool FileCommands::openAsDocument(const QString& path)
         filePath = path;
         fileTitle = displayName(path);
         SetDocumentTitle(fileTitle);
+        if (replaced)
+            replaced();
     }
     if (loaded)
         settle();
@@ -141,6 +145,8 @@ bool FileCommands::SaveDocument()
         return SaveDocumentAs();
     const bool saved = saveGuarded(filePath, encoding, modified);
     SetDocumentTitle(fileTitle);
+    if (saved && savedAs)
+        savedAs(filePath);
     if (saved)
         settle();
     encodingMayHaveChanged();
@@ -157,6 +163,8 @@ bool FileCommands::SaveDocumentAs()
     fileTitle = displayName(filePath);
     const bool saved = saveGuarded(filePath, encoding, modified);
     SetDocumentTitle(fileTitle);
+    if (saved && savedAs)
+        savedAs(filePath);
     if (saved)
         settle();
     encodingMayHaveChanged();

@@ -27,6 +27,10 @@ public:
     // Runs when the pane's changes are no longer only in the pane: the text was saved, or
     // replaced by a new or opened document.
     std::function<void()> changesSettled;
+    // For what belongs to the document rather than to its text: runs after the text was
+    // saved under `path`, and when the document was replaced by a new or opened one.
+    std::function<void(const QString& path)> savedAs;
+    std::function<void()> replaced;
     // What the document is saved in; a loaded file keeps its own.
     DocumentEncoding encoding;
     // What New and the template document are saved in (a setting).

@@ -30,3 +30,17 @@ void InsertAfterSelection(EditPane& pane, const QString& text)
     pane.scrollCaret();
     pane.replaceSelection(text);
 }
+
+bool isImagePath(const QString& path)
+{
+    for (const char* ending : {".png", ".jpg", ".jpeg", ".gif", ".webp"})
+        if (path.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+void InsertImage(EditPane& pane, const QString& begin, const QString& end, const QString& path)
+{
+    // The path is taken as it is: only the format's own texts lose their backslashes.
+    InsertAfterSelection(pane, insertedForm(begin) + path + insertedForm(end));
+}

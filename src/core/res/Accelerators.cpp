@@ -38,6 +38,8 @@ const Accelerator table[] = {
     {Qt::Key_Insert,    Shift, Cmd::EditPaste},
     {Qt::Key_X,         Ctrl,  Cmd::EditCut},
     {Qt::Key_Z,         Ctrl,  Cmd::EditUndo},
+    // Added after the seed's table: Ctrl+P stays printing.
+    {Qt::Key_P,         Ctrl | Shift, Cmd::Publish},
 };
 // clang-format on
 } // namespace

@@ -87,6 +87,11 @@ inline constexpr Id ReopenEncodingFirst = 32900;
 inline constexpr Id SaveEncodingFirst = 32905;
 inline constexpr Id NewEncodingFirst = 32910;
 
+// Blog
+inline constexpr Id Publish = 32940;
+inline constexpr Id BlogAccountsDialog = 32941;
+inline constexpr Id RecentPosts = 32942;
+
 // Help
 inline constexpr Id DonationLink = 32852;
 inline constexpr Id About = 57664;

@@ -56,4 +56,35 @@ inline constexpr std::array<UserFormatRow, 10> UserFormatEdits = {{
     {1054, 1043, 1063},
     {1055, 1044, 1064},
 }};
+
+// Publish
+inline constexpr int PublishAccount = 1100;
+inline constexpr int PublishTitle = 1101;
+inline constexpr int PublishDropFirstLine = 1102;
+inline constexpr int PublishCategories = 1103;
+inline constexpr int PublishCategoryStatus = 1104;
+inline constexpr int PublishTags = 1105;
+inline constexpr int PublishDraft = 1106;
+inline constexpr int PublishPublic = 1107;
+inline constexpr int PublishNote = 1108;
+inline constexpr int PublishAsNew = 1109;
+
+// Blog accounts: the list, and one account
+inline constexpr int AccountList = 1120;
+inline constexpr int AccountAdd = 1121;
+inline constexpr int AccountEdit = 1122;
+inline constexpr int AccountRemove = 1123;
+inline constexpr int AccountName = 1130;
+inline constexpr int AccountKind = 1131;
+inline constexpr int AccountSite = 1132;
+inline constexpr int AccountUser = 1133;
+inline constexpr int AccountPassword = 1134;
+inline constexpr int AccountNote = 1135;
+inline constexpr int AccountTest = 1136;
+inline constexpr int AccountTestResult = 1137;
+
+// Recent posts
+inline constexpr int RecentAccount = 1140;
+inline constexpr int RecentList = 1141;
+inline constexpr int RecentStatus = 1142;
 } // namespace ControlIds

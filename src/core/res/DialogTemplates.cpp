@@ -165,6 +165,102 @@ DialogTemplate options()
     return t;
 }
 
+DialogTemplate publish()
+{
+    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 212,
+                            QStringLiteral("ＭＳ Ｐゴシック"));
+    namespace C = ControlIds;
+    t.controls = {
+        label(6, 9, 42, QStringLiteral("アカウント")),
+        control(C::PublishAccount, ControlKind::DropDownList, QRect(50, 6, 204, 80),
+                Visible | TabStop | VScroll),
+        label(6, 27, 42, QStringLiteral("タイトル")),
+        edit(C::PublishTitle, 50, 24, 204),
+        control(C::PublishDropFirstLine, ControlKind::CheckBox, QRect(50, 40, 204, 10), Visible | TabStop,
+                QStringLiteral("1 行目は本文に入れない(&L)")),
+        label(6, 56, 42, QStringLiteral("カテゴリー")),
+        control(C::PublishCategories, ControlKind::ListBox, QRect(50, 54, 204, 58),
+                Visible | TabStop | Border | VScroll | MultiSelect),
+        control(C::PublishCategoryStatus, ControlKind::Static, QRect(50, 114, 204, 8), Label),
+        label(6, 129, 42, QStringLiteral("タグ")),
+        edit(C::PublishTags, 50, 126, 204),
+        label(50, 142, 204, QStringLiteral("カンマで区切ります。ない場合は作られます。")),
+        control(C::PublishDraft, ControlKind::RadioButton, QRect(50, 154, 60, 10), Visible | TabStop,
+                QStringLiteral("下書き(&D)")),
+        control(C::PublishPublic, ControlKind::RadioButton, QRect(115, 154, 60, 10), Visible | TabStop,
+                QStringLiteral("公開(&U)")),
+        control(C::PublishNote, ControlKind::Static, QRect(6, 168, 248, 16), Label),
+        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 184, 140, 10), Visible | TabStop,
+                QStringLiteral("新しい記事として投稿")),
+        button(IdOk, 150, 194, 50, QStringLiteral("投稿"), DefButton),
+        button(IdCancel, 204, 194, 50, QStringLiteral("キャンセル"), Button),
+    };
+    t.initialFocus = C::PublishTitle;
+    return t;
+}
+
+DialogTemplate blogAccounts()
+{
+    DialogTemplate t = head(DialogTemplates::BlogAccounts, QStringLiteral("ブログのアカウント"), 220, 130,
+                            QStringLiteral("ＭＳ Ｐゴシック"));
+    namespace C = ControlIds;
+    t.controls = {
+        control(C::AccountList, ControlKind::ListBox, QRect(6, 6, 150, 118),
+                Visible | TabStop | Border | VScroll),
+        button(C::AccountAdd, 162, 6, 52, QStringLiteral("追加(&A)..."), Button),
+        button(C::AccountEdit, 162, 24, 52, QStringLiteral("編集(&E)..."), Button),
+        button(C::AccountRemove, 162, 42, 52, QStringLiteral("削除(&R)"), Button),
+        button(IdOk, 162, 110, 52, QStringLiteral("閉じる"), DefButton),
+    };
+    t.initialFocus = C::AccountList;
+    return t;
+}
+
+DialogTemplate blogAccount()
+{
+    DialogTemplate t = head(DialogTemplates::BlogAccount, QStringLiteral("アカウント"), 250, 204,
+                            QStringLiteral("ＭＳ Ｐゴシック"));
+    namespace C = ControlIds;
+    t.controls = {
+        label(6, 9, 56, QStringLiteral("名前")),
+        edit(C::AccountName, 64, 6, 180),
+        label(6, 27, 56, QStringLiteral("種類")),
+        control(C::AccountKind, ControlKind::DropDownList, QRect(64, 24, 180, 40), Visible | TabStop),
+        label(6, 45, 56, QStringLiteral("サイトのアドレス")),
+        edit(C::AccountSite, 64, 42, 180),
+        label(6, 63, 56, QStringLiteral("ユーザー名")),
+        edit(C::AccountUser, 64, 60, 180),
+        label(6, 81, 56, QStringLiteral("パスワード")),
+        control(C::AccountPassword, ControlKind::Edit, QRect(64, 78, 180, 14), EditStyle | Password),
+        control(C::AccountNote, ControlKind::Static, QRect(6, 98, 238, 48), Label),
+        button(C::AccountTest, 6, 150, 60, QStringLiteral("接続テスト"), Button),
+        control(C::AccountTestResult, ControlKind::Static, QRect(70, 150, 174, 30), Label),
+        button(IdOk, 140, 184, 50, QStringLiteral("OK"), DefButton),
+        button(IdCancel, 194, 184, 50, QStringLiteral("キャンセル"), Button),
+    };
+    t.initialFocus = C::AccountName;
+    return t;
+}
+
+DialogTemplate recentPosts()
+{
+    DialogTemplate t = head(DialogTemplates::RecentPosts, QStringLiteral("最近の記事を開く"), 280, 180,
+                            QStringLiteral("ＭＳ Ｐゴシック"));
+    namespace C = ControlIds;
+    t.controls = {
+        label(6, 9, 42, QStringLiteral("アカウント")),
+        control(C::RecentAccount, ControlKind::DropDownList, QRect(50, 6, 224, 80),
+                Visible | TabStop | VScroll),
+        control(C::RecentList, ControlKind::ListBox, QRect(6, 24, 268, 118),
+                Visible | TabStop | Border | VScroll),
+        control(C::RecentStatus, ControlKind::Static, QRect(6, 144, 268, 16), Label),
+        button(IdOk, 170, 162, 50, QStringLiteral("開く"), DefButton),
+        button(IdCancel, 224, 162, 50, QStringLiteral("キャンセル"), Button),
+    };
+    t.initialFocus = C::RecentList;
+    return t;
+}
+
 int mulDiv(int value, int numerator, int denominator)
 {
     const long long product = static_cast<long long>(value) * numerator;
@@ -178,7 +274,8 @@ const DialogTemplate* dialogTemplate(int id)
 {
     static const std::map<int, DialogTemplate> all = [] {
         std::map<int, DialogTemplate> m;
-        for (DialogTemplate t : {about(), picker(), words(), baseFormats(), userFormats(), options()})
+        for (DialogTemplate t : {about(), picker(), words(), baseFormats(), userFormats(), options(),
+                                 publish(), blogAccounts(), blogAccount(), recentPosts()})
             m.emplace(t.id, std::move(t));
         return m;
     }();

@@ -14,6 +14,10 @@ inline constexpr int Words = 132;
 inline constexpr int BaseFormats = 137;
 inline constexpr int UserFormats = 138;
 inline constexpr int Options = 141;
+inline constexpr int Publish = 300;
+inline constexpr int BlogAccounts = 301;
+inline constexpr int BlogAccount = 302;
+inline constexpr int RecentPosts = 303;
 
 inline constexpr int IdOk = 1;
 inline constexpr int IdCancel = 2;
@@ -26,6 +30,9 @@ enum class ControlKind {
     Icon,
     Edit, // single line
     DropDownList,
+    CheckBox,
+    RadioButton, // the radio buttons of one dialog form one group
+    ListBox,
 };
 
 namespace ControlStyle {
@@ -37,6 +44,8 @@ inline constexpr std::uint32_t AutoHScroll = 1u << 4;
 inline constexpr std::uint32_t Center = 1u << 5;
 inline constexpr std::uint32_t Sunken = 1u << 6;
 inline constexpr std::uint32_t VScroll = 1u << 7;
+inline constexpr std::uint32_t Password = 1u << 8;    // an edit that shows no characters
+inline constexpr std::uint32_t MultiSelect = 1u << 9; // a list box where several can be chosen
 } // namespace ControlStyle
 
 struct DialogControl {

@@ -105,9 +105,16 @@ constexpr MenuNode helpMenu[] = {
     item(u"バージョン情報(&A)...", Cmd::About),
 };
 
+constexpr MenuNode blogMenu[] = {
+    item(u"ブログに投稿...\tCtrl+Shift+P(&P)", Cmd::Publish),
+    item(u"最近の記事を開く(&R)...", Cmd::RecentPosts),
+    sep,
+    item(u"ブログのアカウント(&A)...", Cmd::BlogAccountsDialog),
+};
+
 constexpr MenuNode menuBar[] = {
     popup(u"ファイル(&F)", fileMenu), popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
-    popup(u"書式", formatMenu),       popup(u"ヘルプ(&H)", helpMenu),
+    popup(u"書式", formatMenu),       popup(u"ヘルプ(&H)", helpMenu), popup(u"ブログ(&B)", blogMenu),
 };
 } // namespace
 

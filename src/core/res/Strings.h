@@ -152,6 +152,33 @@ inline constexpr int RuleNameUnmatchedBracket = 20459;
 inline constexpr int RuleNameStrayLatin = 20460;
 inline constexpr int RuleNameWeakPhrase = 20461;
 inline constexpr int RuleNameUnencodable = 20462;
+inline constexpr int SectionPostLinks = 20340; // the section of the documents' posts
+inline constexpr int PublishNoAccount = 20341;
+inline constexpr int PublishSending = 20342;    // %1 the account's name
+inline constexpr int PublishDone = 20343;       // %1 the post's address
+inline constexpr int PublishDraftDone = 20344;  // %1 the post's address
+inline constexpr int PublishFailed = 20345;     // before the error's text
+inline constexpr int PublishUpdateNote = 20346; // %1 the post's ID, %2 the account's name
+inline constexpr int PublishNewNote = 20347;
+inline constexpr int PublishChangedOnBlog = 20348; // %1 when the blog changed it, %2 when we last sent it
+inline constexpr int PublishAskPassword = 20349;   // %1 the account's name
+inline constexpr int PublishBusy = 20350;
+inline constexpr int PublishLoadingCategories = 20351;
+inline constexpr int PublishCategoriesFailed = 20352;
+inline constexpr int PublishOpenPost = 20353;
+inline constexpr int AccountTestOk = 20354; // %1 the blog's name
+inline constexpr int AccountTesting = 20355;
+inline constexpr int AccountWordPressNote = 20356;
+inline constexpr int AccountXmlRpcNote = 20357;
+inline constexpr int AccountPasswordForRun = 20358;
+inline constexpr int AccountRemoveQuestion = 20359; // %1 the account's name
+inline constexpr int AccountIncomplete = 20360;
+inline constexpr int PublishNoTitle = 20361;
+inline constexpr int RecentLoading = 20362;
+inline constexpr int RecentDraft = 20363;
+inline constexpr int RecentPublished = 20364;
+inline constexpr int RecentFailed = 20365;
+inline constexpr int RecentOpening = 20366; // %1 the post's title
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.

@@ -2,6 +2,7 @@
 
 #include "core/res/Strings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -9,8 +10,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <memory>
 
 namespace {
@@ -64,8 +67,22 @@ QWidget* createControl(const DialogControl& c, QWidget* parent)
     case ControlKind::Edit: {
         auto* e = new QLineEdit(text, parent);
         e->setFrame(c.has(ControlStyle::Border));
+        if (c.has(ControlStyle::Password))
+            e->setEchoMode(QLineEdit::Password);
         keepOnOneLine(e);
         return e;
+    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::RadioButton:
+        return new QRadioButton(text, parent);
+    case ControlKind::ListBox: {
+        auto* list = new QListWidget(parent);
+        list->setSelectionMode(c.has(ControlStyle::MultiSelect) ? QAbstractItemView::MultiSelection
+                                                                : QAbstractItemView::SingleSelection);
+        if (!c.has(ControlStyle::Border))
+            list->setFrameShape(QFrame::NoFrame);
+        return list;
     }
     case ControlKind::DropDownList: {
         auto* box = new QComboBox(parent);

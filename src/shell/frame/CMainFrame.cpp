@@ -1,5 +1,7 @@
 #include "shell/frame/CMainFrame.h"
 
+#include "shell/publish/PublishController.h"
+
 #include "core/document/FileCommands.h"
 #include "core/frame/Placement.h"
 #include "core/res/Strings.h"
@@ -83,6 +85,7 @@ CMainFrame::~CMainFrame()
     writePreviewKeys();
     liveCounts.reset();
     delete previewDock;
+    publishController.reset();
     viewObject.reset();
     writeFrameKeys();
 }
@@ -102,6 +105,9 @@ void CMainFrame::createView(const QStringList& arguments)
     commandRouter.setTarget(CommandRouter::View, &viewObject->commands());
     setCentralWidget(viewObject->paneWidget());
     viewObject->initialUpdate(this, arguments);
+    publishController = std::make_unique<PublishController>(
+        profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(), this);
+    publishController->registerCommands(frameCommands);
     liveCounts = std::make_unique<LiveCounts>(*viewObject->paneWidget(), viewObject->formats(), *countsLabel);
     restorePreview();
     viewObject->paneWidget()->setFocus();

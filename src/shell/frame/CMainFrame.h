@@ -17,6 +17,7 @@ class CKumorialView;
 class CountsPane;
 class LiveCounts;
 class PreviewDock;
+class PublishController;
 class LockIndicators;
 class ProfileStore;
 class Prompts;
@@ -37,6 +38,7 @@ public:
     void createView(const QStringList& arguments);
 
     CKumorialView* view() const { return viewObject.get(); }
+    PublishController* publisher() const { return publishController.get(); }
     ActionSet* actionSet() const { return actionsObject; }
     const CommandRouter& router() const { return commandRouter; }
     Prompts& prompts() const;
@@ -96,6 +98,8 @@ private:
     SettingsSession settings{profile};
     std::unique_ptr<QtPrompts> promptsObject;
     std::unique_ptr<CKumorialView> viewObject;
+    // Made with the view, whose document it publishes; gone before it.
+    std::unique_ptr<PublishController> publishController;
     CommandRouter commandRouter;
     CommandMap frameCommands;
     ActionSet* actionsObject = nullptr;

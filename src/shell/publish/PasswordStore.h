@@ -18,6 +18,8 @@ public:
     std::optional<QString> read(const QString& key);
     Saved write(const QString& key, const QString& password);
     void remove(const QString& key);
+    // Keeps a password the writer typed in for this run only, as when no keyring answers.
+    void keepForRun(const QString& key, const QString& password) { m_memory.insert(key, password); }
 
     // What the keyring said last time it failed, for the status bar.
     QString lastError() const { return m_lastError; }

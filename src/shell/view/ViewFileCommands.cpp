@@ -1,5 +1,6 @@
 #include "core/document/Encoding.h"
 #include "core/document/FileCommands.h"
+#include "core/format/Markup.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsKeys.h"
 #include "shell/framework/QtEditPane.h"
@@ -29,7 +30,16 @@ void CKumorialView::registerFileCommands()
     }
     // Queued: the save question must not open inside the drop itself.
     connect(
-        pane, &PaneWidget::filesDropped, this, [&f](const QStringList& paths) { f.OpenDroppedFile(paths); },
+        pane, &PaneWidget::filesDropped, this,
+        [this, &f](const QStringList& paths) {
+            if (!paths.isEmpty() && isImagePath(paths.constFirst())) {
+                const FormatTable::Pair image = table.baseFormat(12);
+                InsertImage(pane->pane(), image.begin, image.end,
+                            FileCommands::documentPath(paths.constFirst()));
+                return;
+            }
+            f.OpenDroppedFile(paths);
+        },
         Qt::QueuedConnection);
 }
 

@@ -1,0 +1,170 @@
+#include "shell/publish/AccountsDlg.h"
+
+#include "core/res/ControlIds.h"
+#include "core/res/Strings.h"
+#include "shell/publish/PasswordStore.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+AccountDlg::AccountDlg(ConnectionTest connectionTest, QWidget* parent)
+    : TemplateDialog(DialogTemplates::BlogAccount, parent), test(std::move(connectionTest))
+{
+    kindBox = controlAs<QComboBox>(ControlIds::AccountKind);
+    kindBox->addItem(QStringLiteral("WordPress"));
+    kindBox->addItem(QStringLiteral("XML-RPC (MetaWeblog)"));
+    connect(controlAs<QPushButton>(ControlIds::AccountTest), &QPushButton::clicked, this,
+            &AccountDlg::runTest);
+}
+
+void AccountDlg::initDialog()
+{
+    setControlText(ControlIds::AccountName, account.name);
+    setControlText(ControlIds::AccountSite, account.site.toDisplayString());
+    setControlText(ControlIds::AccountUser, account.user);
+    setControlText(ControlIds::AccountPassword, password);
+    if (editing)
+        controlAs<QLineEdit>(ControlIds::AccountPassword)->setPlaceholderText(QStringLiteral("(変更しない)"));
+    kindBox->setCurrentIndex(account.kind == BlogKind::XmlRpc ? 1 : 0);
+    connect(kindBox, &QComboBox::currentIndexChanged, this, &AccountDlg::kindChosen);
+    kindChosen();
+}
+
+void AccountDlg::kindChosen()
+{
+    setControlText(
+        ControlIds::AccountNote,
+        resString(kindBox->currentIndex() == 1 ? Str::AccountXmlRpcNote : Str::AccountWordPressNote));
+}
+
+StoredAccount AccountDlg::entered() const
+{
+    StoredAccount a = account;
+    a.name = controlText(ControlIds::AccountName).trimmed();
+    a.kind = kindBox->currentIndex() == 1 ? BlogKind::XmlRpc : BlogKind::WordPress;
+    a.site = QUrl::fromUserInput(controlText(ControlIds::AccountSite).trimmed());
+    a.user = controlText(ControlIds::AccountUser).trimmed();
+    return a;
+}
+
+void AccountDlg::runTest()
+{
+    if (!test)
+        return;
+    QString typed = controlText(ControlIds::AccountPassword);
+    if (typed.isEmpty())
+        typed = password;
+    setControlText(ControlIds::AccountTestResult, resString(Str::AccountTesting));
+    const int run = ++testsRun;
+    QPointer<AccountDlg> self(this);
+    test(entered().account(typed), [self, run](bool, const QString& text) {
+        // Only the last test's answer counts, and none after the dialog is gone.
+        if (self && run == self->testsRun)
+            self->setControlText(ControlIds::AccountTestResult, text);
+    });
+}
+
+void AccountDlg::accept()
+{
+    const StoredAccount a = entered();
+    if (a.name.isEmpty() || controlText(ControlIds::AccountSite).trimmed().isEmpty() || !a.site.isValid() ||
+        a.user.isEmpty()) {
+        QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountIncomplete));
+        return;
+    }
+    account = a;
+    password = controlText(ControlIds::AccountPassword);
+    TemplateDialog::accept();
+}
+
+AccountsDlg::AccountsDlg(ProfileStore& profile, PasswordStore& store, ConnectionTest connectionTest,
+                         QWidget* parent)
+    : TemplateDialog(DialogTemplates::BlogAccounts, parent), store(profile), passwords(store),
+      test(std::move(connectionTest))
+{
+    list = controlAs<QListWidget>(ControlIds::AccountList);
+    connect(controlAs<QPushButton>(ControlIds::AccountAdd), &QPushButton::clicked, this, &AccountsDlg::add);
+    connect(controlAs<QPushButton>(ControlIds::AccountEdit), &QPushButton::clicked, this, &AccountsDlg::edit);
+    connect(controlAs<QPushButton>(ControlIds::AccountRemove), &QPushButton::clicked, this,
+            &AccountsDlg::removeChosen);
+    connect(list, &QListWidget::itemDoubleClicked, this, &AccountsDlg::edit);
+}
+
+void AccountsDlg::initDialog()
+{
+    reload();
+}
+
+void AccountsDlg::reload(const QString& selectId)
+{
+    accounts = BlogAccounts::load(store);
+    list->clear();
+    for (const StoredAccount& a : accounts) {
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1 (%2)").arg(a.name, a.site.toDisplayString()), list);
+        if (a.id == selectId)
+            list->setCurrentItem(item);
+    }
+    if (!list->currentItem() && list->count() > 0)
+        list->setCurrentRow(0);
+}
+
+void AccountsDlg::storePassword(const StoredAccount& before, const StoredAccount& after,
+                                const QString& password)
+{
+    QString secret = password;
+    const bool moved = !before.id.isEmpty() && before.passwordKey() != after.passwordKey();
+    if (secret.isEmpty() && moved)
+        secret = passwords.read(before.passwordKey()).value_or(QString());
+    if (moved)
+        passwords.remove(before.passwordKey());
+    if (secret.isEmpty())
+        return;
+    if (passwords.write(after.passwordKey(), secret) == PasswordStore::Saved::ForThisRunOnly)
+        QMessageBox::information(this, resString(Str::AppTitle), resString(Str::AccountPasswordForRun));
+}
+
+void AccountsDlg::add()
+{
+    AccountDlg dialog(test, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const StoredAccount saved = BlogAccounts::save(store, dialog.account);
+    storePassword({}, saved, dialog.password);
+    reload(saved.id);
+}
+
+void AccountsDlg::edit()
+{
+    const int row = list->currentRow();
+    if (row < 0 || row >= int(accounts.size()))
+        return;
+    const StoredAccount before = accounts[std::size_t(row)];
+    AccountDlg dialog(test, this);
+    dialog.account = before;
+    dialog.editing = true;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const StoredAccount saved = BlogAccounts::save(store, dialog.account);
+    storePassword(before, saved, dialog.password);
+    reload(saved.id);
+}
+
+void AccountsDlg::removeChosen()
+{
+    const int row = list->currentRow();
+    if (row < 0 || row >= int(accounts.size()))
+        return;
+    const StoredAccount gone = accounts[std::size_t(row)];
+    if (QMessageBox::question(this, resString(Str::AppTitle),
+                              resString(Str::AccountRemoveQuestion).arg(gone.name),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    BlogAccounts::remove(store, gone.id);
+    passwords.remove(gone.passwordKey());
+    reload();
+}

@@ -1,0 +1,338 @@
+// The publish command in the running program against a real WordPress on 127.0.0.1,
+// started by with_wordpress.sh. No keyring answers here, so the password is asked for.
+#include "core/publish/BlogAccounts.h"
+#include "core/publish/BlogClient.h"
+#include "core/publish/PostLinks.h"
+#include "core/publish/Web.h"
+#include "core/res/CommandIds.h"
+#include "core/res/ControlIds.h"
+#include "core/res/Strings.h"
+#include "core/settings/ProfileStore.h"
+#include "shell/frame/CMainFrame.h"
+#include "shell/framework/QtEditPane.h"
+#include "shell/publish/NetworkTransport.h"
+#include "shell/publish/PublishController.h"
+#include "shell/publish/PublishDlg.h"
+#include "shell/publish/RecentPostsDlg.h"
+#include "shell/view/CKumorialView.h"
+#include "support/AppFixture.h"
+#include "support/DialogAnswers.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(BlogKind)
+
+using namespace TestSupport;
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+BlogAccount directAccount()
+{
+    BlogAccount a;
+    a.kind = BlogKind::WordPress;
+    a.site = QUrl(env("WP_URL"));
+    a.user = env("WP_USER");
+    a.password = env("WP_APP_PASSWORD");
+    return a;
+}
+} // namespace
+
+class TestPublishCommand : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void publishUpdateAndAskBeforeOverwriting_data();
+    void publishUpdateAndAskBeforeOverwriting();
+    void wrongPasswordChangesNothing();
+    void recentPostOpensAndUpdates_data() { publishUpdateAndAskBeforeOverwriting_data(); }
+    void recentPostOpensAndUpdates();
+
+private:
+    // Runs the publish command; `act` works the dialog. Waits for the outcome.
+    bool publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text);
+    void addAccount(BlogKind kind, const QString& name);
+
+    std::unique_ptr<AppFixture> fixture;
+    NetworkTransport transport{NetworkTransport::Limits{20000, 16 * 1024 * 1024, 5}};
+};
+
+void TestPublishCommand::initTestCase()
+{
+    if (env("WP_URL").isEmpty() || env("WP_APP_PASSWORD").isEmpty())
+        QFAIL("run through with_wordpress.sh: WP_URL and WP_APP_PASSWORD are not set");
+    // with_keyring.sh gives a session with no Secret Service: the password is asked for
+    // and kept for the run only.
+    if (qEnvironmentVariable("KUMORIAL_KEYRING") != QStringLiteral("none"))
+        QFAIL("run through with_keyring.sh --no-keyring");
+}
+
+void TestPublishCommand::cleanup()
+{
+    fixture.reset();
+    QCOMPARE(takePendingAnswers(), 0);
+}
+
+void TestPublishCommand::addAccount(BlogKind kind, const QString& name)
+{
+    ProfileStore store(fixture->iniPath());
+    StoredAccount a;
+    a.name = name;
+    a.kind = kind;
+    a.site = QUrl(env("WP_URL"));
+    a.user = env("WP_USER");
+    BlogAccounts::save(store, a);
+}
+
+bool TestPublishCommand::publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text)
+{
+    PublishController* publisher = fixture->frame()->publisher();
+    QSignalSpy finished(publisher, &PublishController::publishFinished);
+    answerNext<PublishDlg>(std::move(act));
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    if (!finished.wait(60000) && finished.isEmpty())
+        return false;
+    *ok = finished.front().at(0).toBool();
+    *text = finished.front().at(1).toString();
+    return true;
+}
+
+void TestPublishCommand::publishUpdateAndAskBeforeOverwriting_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("REST, untitled") << BlogKind::WordPress << false;
+    QTest::newRow("XML-RPC, saved file") << BlogKind::XmlRpc << true;
+}
+
+void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
+{
+    QFETCH(BlogKind, kind);
+    QFETCH(bool, saved);
+    fixture = std::make_unique<AppFixture>();
+    addAccount(kind, QStringLiteral("試験ブログ"));
+    const QString title = QStringLiteral("クモリアル %1 %2")
+                              .arg(QTest::currentDataTag())
+                              .arg(QDateTime::currentMSecsSinceEpoch());
+    // No line break at the end: WordPress's XML-RPC drops a last one.
+    const QString body = QStringLiteral("〜 － ① 髙 😀 < & \"引用\"\r\n\r\n2 行目");
+    const QString path = fixture->inFolder(QStringLiteral("entry.txt"));
+    QStringList arguments;
+    if (saved) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        arguments << path;
+    }
+    QVERIFY(fixture->start(arguments));
+    fixture->pane().setText(title + QStringLiteral("\r\n") + body);
+
+    // First publish: the title is the first line, left out of the body; a draft.
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(env("WP_APP_PASSWORD"));
+        d->accept();
+    });
+    QString category;
+    bool ok = false;
+    QString text;
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QCOMPARE(d->controlText(ControlIds::PublishTitle), title);
+            QVERIFY(d->firstLineBox->isChecked());
+            QVERIFY(!d->asNewBox->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(d->categoryList->count() > 0, 8000);
+            category = d->categoryList->item(0)->text();
+            d->categoryList->item(0)->setSelected(true);
+            d->setControlText(ControlIds::PublishTags, QStringLiteral("kumorial, 試験"));
+            d->draftButton->setChecked(true);
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    PublishController* publisher = fixture->frame()->publisher();
+    QVERIFY(!text.isEmpty());
+    QVERIFY(publisher->statusLabel()->text().contains(text));
+    QVERIFY(publisher->openButton()->isVisible());
+    QVERIFY(!publisher->cancelButton()->isVisible());
+    const PostLink link = publisher->currentLink();
+    QVERIFY(link.linked());
+    if (saved)
+        QCOMPARE(PostLinks::find(ProfileStore(fixture->inFolder(PostLinks::fileName())), path).postId,
+                 link.postId);
+
+    // Read back through REST, whatever API sent it.
+    const std::unique_ptr<BlogClient> client = BlogClient::make(directAccount(), transport);
+    BlogResult<BlogPost> seen = client->post(link.postId);
+    QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
+    QCOMPARE(seen.value.title, title);
+    QCOMPARE(seen.value.body, Web::toBlogText(body));
+    QVERIFY(seen.value.draft);
+    QCOMPARE(seen.value.categories, QStringList{category});
+    QCOMPARE(QSet<QString>(seen.value.tags.begin(), seen.value.tags.end()),
+             (QSet<QString>{QStringLiteral("kumorial"), QStringLiteral("試験")}));
+
+    // Again: the dialog says it updates the post; published this time. No password asked.
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QCOMPARE(d->controlText(ControlIds::PublishTitle), title);
+            QVERIFY(d->updatesPost());
+            QVERIFY(d->asNewBox->isVisible());
+            QVERIFY(d->controlText(ControlIds::PublishNote).contains(link.postId));
+            d->publicButton->setChecked(true);
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    QCOMPARE(publisher->currentLink().postId, link.postId);
+    const BlogResult<std::vector<BlogPost>> recent = client->recentPosts(50);
+    QVERIFY(recent.ok());
+    QCOMPARE(std::count_if(recent.value.begin(), recent.value.end(),
+                           [&](const BlogPost& p) { return p.title == title; }),
+             1);
+    seen = client->post(link.postId);
+    QVERIFY(!seen.value.draft);
+    QCOMPARE(seen.value.categories, QStringList{category});
+
+    // Changed on the blog since: the writer is asked, and No leaves the blog's version.
+    BlogPost changed = seen.value;
+    changed.title = title + QStringLiteral(" (ブログで変更)");
+    QTest::qWait(1100); // the blog keeps times to the second
+    QVERIFY(client->publish(changed).ok());
+    QString question;
+    answerNext<QMessageBox>(QMessageBox::No, &question);
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
+    QVERIFY(!ok);
+    QVERIFY2(question.contains(QStringLiteral("変更されています")), qPrintable(question));
+    QCOMPARE(client->post(link.postId).value.title, changed.title);
+
+    // An untitled document's post goes with it when it is saved; a new document has none.
+    if (!saved) {
+        QVERIFY(!QFile::exists(fixture->inFolder(PostLinks::fileName())));
+        fixture->pane().setText(QStringLiteral("Shift_JIS に収まる文書"));
+        answerNext<QFileDialog>(path);
+        fixture->frame()->router().dispatch(Cmd::FileSaveAs);
+        QCOMPARE(PostLinks::find(ProfileStore(fixture->inFolder(PostLinks::fileName())), path).postId,
+                 link.postId);
+        QCOMPARE(publisher->currentLink().postId, link.postId);
+        fixture->frame()->router().dispatch(Cmd::FileNew);
+        QVERIFY(!publisher->currentLink().linked());
+    }
+
+    // The password is in no file of the settings folder.
+    QDirIterator files(fixture->folder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(!f.readAll().contains(env("WP_APP_PASSWORD").toUtf8()), qPrintable(f.fileName()));
+    }
+}
+
+void TestPublishCommand::wrongPasswordChangesNothing()
+{
+    fixture = std::make_unique<AppFixture>();
+    addAccount(BlogKind::XmlRpc, QStringLiteral("誤り"));
+    QVERIFY(fixture->start());
+    fixture->pane().setText(QStringLiteral("題\r\n本文"));
+    // Asked once for the categories: the wrong one is kept for the run and used to send.
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("wrong wrong wrong"));
+        d->accept();
+    });
+    QString message;
+    answerNext<QMessageBox>(QMessageBox::Ok, &message);
+    bool ok = true;
+    QString text;
+    QVERIFY(publish(
+        [](PublishDlg* d) {
+            QTRY_VERIFY_WITH_TIMEOUT(!d->controlText(ControlIds::PublishCategoryStatus).isEmpty() &&
+                                         d->controlText(ControlIds::PublishCategoryStatus) !=
+                                             resString(Str::PublishLoadingCategories),
+                                     30000);
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY(!ok);
+    QVERIFY2(message.contains(QStringLiteral("投稿できませんでした")), qPrintable(message));
+    // What the server said comes with it.
+    QVERIFY2(message.contains(QStringLiteral("Incorrect username or password")), qPrintable(message));
+    QVERIFY(!fixture->frame()->publisher()->currentLink().linked());
+    QCOMPARE(fixture->pane().text(), QStringLiteral("題\r\n本文"));
+    QVERIFY(!QFile::exists(fixture->inFolder(PostLinks::fileName())));
+}
+
+void TestPublishCommand::recentPostOpensAndUpdates()
+{
+    QFETCH(BlogKind, kind);
+    fixture = std::make_unique<AppFixture>();
+    addAccount(kind, QStringLiteral("試験ブログ"));
+    // A post written elsewhere, with CR LF and characters Shift_JIS cannot hold.
+    const std::unique_ptr<BlogClient> client = BlogClient::make(directAccount(), transport);
+    BlogPost original;
+    original.title = QStringLiteral("最近の記事 %1 %2")
+                         .arg(QTest::currentDataTag())
+                         .arg(QDateTime::currentMSecsSinceEpoch());
+    const QString document = QStringLiteral("<p>生の 〜 😀 & 本文</p>\r\n\r\n二段落目");
+    original.body = Web::toBlogText(document);
+    original.draft = true;
+    const BlogResult<BlogPost> made = client->publish(original);
+    QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+
+    QVERIFY(fixture->start());
+    PublishController* publisher = fixture->frame()->publisher();
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(env("WP_APP_PASSWORD"));
+        d->accept();
+    });
+    answerNext<RecentPostsDlg>([&](RecentPostsDlg* d) {
+        QTRY_VERIFY_WITH_TIMEOUT(d->list->count() > 0, 30000);
+        const QList<QListWidgetItem*> found = d->list->findItems(original.title, Qt::MatchEndsWith);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(found.front()->text().contains(resString(Str::RecentDraft)));
+        d->list->setCurrentItem(found.front());
+        d->accept();
+    });
+    QSignalSpy opened(publisher, &PublishController::postOpened);
+    fixture->frame()->router().dispatch(Cmd::RecentPosts);
+    QVERIFY(opened.wait(30000) || !opened.isEmpty());
+    QCOMPARE(opened.front().at(0).toBool(), true);
+    QCOMPARE(fixture->pane().text(), document);
+    QCOMPARE(publisher->currentLink().postId, made.value.id);
+
+    // Edit and publish: it updates that post, keeping its title.
+    fixture->pane().setText(document + QStringLiteral("\r\n追記"));
+    bool ok = false;
+    QString text;
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QCOMPARE(d->controlText(ControlIds::PublishTitle), original.title);
+            QVERIFY(!d->firstLineBox->isChecked());
+            QVERIFY(d->updatesPost());
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    const BlogResult<BlogPost> back = client->post(made.value.id);
+    QCOMPARE(back.value.title, original.title);
+    QCOMPARE(Web::toDocumentText(back.value.body), document + QStringLiteral("\r\n追記"));
+    const BlogResult<std::vector<BlogPost>> recent = client->recentPosts(50);
+    QCOMPARE(std::count_if(recent.value.begin(), recent.value.end(),
+                           [&](const BlogPost& p) { return p.title == original.title; }),
+             1);
+}
+
+QTEST_MAIN(TestPublishCommand)
+#include "tst_publish_command.moc"

@@ -1,0 +1,335 @@
+// The accounts and publish dialogs in the running program, offscreen, with a Secret
+// Service or none (with_keyring.sh says which in KUMORIAL_KEYRING). The blog's address is a
+// closed port on 127.0.0.1, so every call to it fails at once.
+#include "core/publish/BlogAccounts.h"
+#include "core/publish/PostLinks.h"
+#include "core/res/CommandIds.h"
+#include "core/res/ControlIds.h"
+#include "core/res/Strings.h"
+#include "core/settings/ProfileStore.h"
+#include "shell/frame/CMainFrame.h"
+#include "shell/framework/QtEditPane.h"
+#include "shell/publish/AccountsDlg.h"
+#include "shell/publish/PublishController.h"
+#include "shell/publish/PublishDlg.h"
+#include "shell/view/CKumorialView.h"
+#include "support/AppFixture.h"
+#include "support/DialogAnswers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+// A port nothing listens on.
+QUrl closedSite()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        qFatal("no port for the closed site");
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+}
+
+void click(TemplateDialog* d, int id)
+{
+    d->controlAs<QPushButton>(id)->click();
+}
+} // namespace
+
+class TestPublishDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void accountsAddTestEditRemove();
+    void publishDialogStartsFromTheDocument();
+    void failedPublishSaysWhyAndKeepsNoLink();
+    void cancelInTheStatusBarStopsASilentServer();
+
+private:
+    bool keyring() const { return qEnvironmentVariable("KUMORIAL_KEYRING") == QStringLiteral("keyring"); }
+    // Answers the "for this run only" note that a password stored without a keyring brings.
+    void answerRunOnlyNote()
+    {
+        if (!keyring())
+            answerNext<QMessageBox>(QMessageBox::Ok);
+    }
+    StoredAccount addAccount(const QString& name, BlogKind kind);
+    void filesHoldNo(const QString& secret);
+
+    std::unique_ptr<AppFixture> fixture;
+    QUrl site;
+};
+
+void TestPublishDialogs::initTestCase()
+{
+    const QString mode = qEnvironmentVariable("KUMORIAL_KEYRING");
+    if (mode != QStringLiteral("keyring") && mode != QStringLiteral("none"))
+        QFAIL("run through with_keyring.sh");
+    site = closedSite();
+}
+
+void TestPublishDialogs::init()
+{
+    fixture = std::make_unique<AppFixture>();
+}
+
+void TestPublishDialogs::cleanup()
+{
+    fixture.reset();
+    QCOMPARE(takePendingAnswers(), 0);
+}
+
+StoredAccount TestPublishDialogs::addAccount(const QString& name, BlogKind kind)
+{
+    ProfileStore store(fixture->iniPath());
+    StoredAccount a;
+    a.name = name;
+    a.kind = kind;
+    a.site = site;
+    a.user = QStringLiteral("writer");
+    return BlogAccounts::save(store, a);
+}
+
+void TestPublishDialogs::filesHoldNo(const QString& secret)
+{
+    QDirIterator files(fixture->folder(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(!bytes.contains(secret.toUtf8()), qPrintable(f.fileName()));
+    }
+}
+
+void TestPublishDialogs::accountsAddTestEditRemove()
+{
+    QVERIFY(fixture->start());
+    PublishController* publisher = fixture->frame()->publisher();
+    const QString secret = QStringLiteral("abcd EFGH 1234 ijkl");
+    StoredAccount first;
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        // Add: WordPress's note, a failed connection test, then OK.
+        answerNext<AccountDlg>([&](AccountDlg* d) {
+            QVERIFY(d->controlText(ControlIds::AccountNote)
+                        .contains(QStringLiteral("アプリケーションパスワード")));
+            d->setControlText(ControlIds::AccountName, QStringLiteral("日記"));
+            d->setControlText(ControlIds::AccountSite, site.toString());
+            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            d->setControlText(ControlIds::AccountPassword, secret);
+            click(d, ControlIds::AccountTest);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                d->controlText(ControlIds::AccountTestResult).startsWith(resString(Str::PublishServerDown)),
+                20000);
+            d->kindBox->setCurrentIndex(1);
+            QCOMPARE(d->controlText(ControlIds::AccountNote), resString(Str::AccountXmlRpcNote));
+            d->kindBox->setCurrentIndex(0);
+            d->accept();
+        });
+        answerRunOnlyNote();
+        click(list, ControlIds::AccountAdd);
+        QCOMPARE(list->list->count(), 1);
+        const std::vector<StoredAccount> stored = BlogAccounts::load(ProfileStore(fixture->iniPath()));
+        QCOMPARE(stored.size(), std::size_t(1));
+        first = stored.front();
+        QCOMPARE(first.name, QStringLiteral("日記"));
+        QCOMPARE(first.user, QStringLiteral("writer"));
+        QCOMPARE(publisher->passwords().read(first.passwordKey()), std::optional<QString>(secret));
+
+        // Edit the user, leaving the password field empty: the password moves with the account.
+        answerNext<AccountDlg>([&](AccountDlg* d) {
+            QCOMPARE(d->controlText(ControlIds::AccountName), QStringLiteral("日記"));
+            QVERIFY(d->controlText(ControlIds::AccountPassword).isEmpty());
+            d->setControlText(ControlIds::AccountUser, QStringLiteral("author"));
+            d->accept();
+        });
+        answerRunOnlyNote();
+        click(list, ControlIds::AccountEdit);
+        const std::vector<StoredAccount> edited = BlogAccounts::load(ProfileStore(fixture->iniPath()));
+        QCOMPARE(edited.size(), std::size_t(1));
+        QCOMPARE(edited.front().id, first.id);
+        QCOMPARE(edited.front().user, QStringLiteral("author"));
+        QCOMPARE(publisher->passwords().read(edited.front().passwordKey()), std::optional<QString>(secret));
+        QVERIFY(!publisher->passwords().read(first.passwordKey()));
+        first = edited.front();
+
+        // An account with no name is refused, and nothing changes.
+        answerNext<AccountDlg>([&](AccountDlg* d) {
+            answerNext<QMessageBox>(QMessageBox::Ok);
+            d->setControlText(ControlIds::AccountName, QString());
+            d->accept();
+            QVERIFY(d->isVisible());
+            d->reject();
+        });
+        click(list, ControlIds::AccountEdit);
+        QCOMPARE(BlogAccounts::load(ProfileStore(fixture->iniPath())).front().name, QStringLiteral("日記"));
+        filesHoldNo(secret);
+
+        answerNext<QMessageBox>(QMessageBox::Yes);
+        click(list, ControlIds::AccountRemove);
+        QCOMPARE(list->list->count(), 0);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+    QVERIFY(BlogAccounts::load(ProfileStore(fixture->iniPath())).empty());
+    QVERIFY(!publisher->passwords().read(first.passwordKey()));
+}
+
+void TestPublishDialogs::publishDialogStartsFromTheDocument()
+{
+    const QString path = fixture->inFolder(QStringLiteral("entry.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Title line\r\nbody\r\n");
+    }
+    const StoredAccount other = addAccount(QStringLiteral("別のブログ"), BlogKind::XmlRpc);
+    const StoredAccount linked = addAccount(QStringLiteral("日記"), BlogKind::WordPress);
+    QVERIFY(fixture->start({path}));
+    PublishController* publisher = fixture->frame()->publisher();
+    publisher->passwords().keepForRun(other.passwordKey(), QStringLiteral("p1"));
+    publisher->passwords().keepForRun(linked.passwordKey(), QStringLiteral("p2"));
+
+    // Not published yet: the first line is the title and stays out of the body.
+    answerNext<PublishDlg>([&](PublishDlg* d) {
+        QCOMPARE(d->controlText(ControlIds::PublishTitle), QStringLiteral("Title line"));
+        QVERIFY(d->firstLineBox->isChecked());
+        QVERIFY(d->draftButton->isChecked());
+        QVERIFY(!d->asNewBox->isVisible());
+        QCOMPARE(d->controlText(ControlIds::PublishNote), resString(Str::PublishNewNote));
+        // The categories cannot come: the dialog says why, with the transport's own words.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d->controlText(ControlIds::PublishCategoryStatus).contains(resString(Str::PublishServerDown)),
+            20000);
+        // An empty title is refused and the dialog stays.
+        answerNext<QMessageBox>(QMessageBox::Ok);
+        d->setControlText(ControlIds::PublishTitle, QStringLiteral("  "));
+        d->accept();
+        QVERIFY(d->isVisible());
+        d->reject();
+    });
+    fixture->frame()->router().dispatch(Cmd::Publish);
+
+    // Published before: the last title, categories, tags and state; it updates that post,
+    // unless the writer asks for a new one or picks another account.
+    PostLink link;
+    link.accountId = linked.id;
+    link.postId = QStringLiteral("1234567890123456789012");
+    link.title = QStringLiteral("前回の題");
+    link.categories = {QStringLiteral("日記")};
+    link.tags = QStringLiteral("a, b");
+    link.draft = false;
+    {
+        ProfileStore links(fixture->inFolder(PostLinks::fileName()));
+        PostLinks::remember(links, path, link);
+    }
+    answerNext<PublishDlg>([&](PublishDlg* d) {
+        QCOMPARE(d->accountBox->currentText(), QStringLiteral("日記"));
+        QCOMPARE(d->controlText(ControlIds::PublishTitle), QStringLiteral("前回の題"));
+        QVERIFY(!d->firstLineBox->isChecked());
+        QVERIFY(d->publicButton->isChecked());
+        QCOMPARE(d->controlText(ControlIds::PublishTags), QStringLiteral("a, b"));
+        QVERIFY(d->updatesPost());
+        QVERIFY(d->asNewBox->isVisible());
+        QVERIFY(d->controlText(ControlIds::PublishNote).contains(link.postId));
+        d->asNewBox->setChecked(true);
+        QVERIFY(!d->updatesPost());
+        QCOMPARE(d->controlText(ControlIds::PublishNote), resString(Str::PublishNewNote));
+        d->asNewBox->setChecked(false);
+        d->accountBox->setCurrentIndex(0);
+        QVERIFY(!d->updatesPost());
+        QVERIFY(!d->asNewBox->isVisible());
+        QCOMPARE(d->tagList(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        d->reject();
+    });
+    fixture->frame()->router().dispatch(Cmd::Publish);
+}
+
+void TestPublishDialogs::failedPublishSaysWhyAndKeepsNoLink()
+{
+    addAccount(QStringLiteral("日記"), BlogKind::WordPress);
+    QVERIFY(fixture->start());
+    fixture->pane().setText(QStringLiteral("題\r\n本文"));
+    const QString typed = QStringLiteral("typed-in secret 42");
+    // Nothing has the password: it is asked for once and kept for the run.
+    answerNext<QInputDialog>([&](QInputDialog* d) {
+        d->setTextValue(typed);
+        d->accept();
+    });
+    QString message;
+    answerNext<QMessageBox>(QMessageBox::Ok, &message);
+    answerNext<PublishDlg>([](PublishDlg* d) {
+        d->setControlText(ControlIds::PublishTags, QStringLiteral("x、y, x"));
+        d->accept();
+    });
+    PublishController* publisher = fixture->frame()->publisher();
+    QSignalSpy finished(publisher, &PublishController::publishFinished);
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.front().at(0).toBool(), false);
+    QVERIFY2(message.startsWith(resString(Str::PublishFailed)), qPrintable(message));
+    QVERIFY2(message.contains(resString(Str::PublishServerDown)), qPrintable(message));
+    QVERIFY(!publisher->currentLink().linked());
+    QVERIFY(!publisher->cancelButton()->isVisible());
+    QVERIFY(!publisher->openButton()->isVisible());
+    QCOMPARE(fixture->pane().text(), QStringLiteral("題\r\n本文"));
+    filesHoldNo(typed);
+}
+
+void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* s = silent.nextPendingConnection())
+            held.append(s);
+    });
+    {
+        ProfileStore store(fixture->iniPath());
+        StoredAccount a;
+        a.name = QStringLiteral("無言");
+        a.site = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+        a.user = QStringLiteral("writer");
+        BlogAccounts::save(store, a);
+    }
+    QVERIFY(fixture->start());
+    fixture->pane().setText(QStringLiteral("題\r\n本文"));
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("pw"));
+        d->accept();
+    });
+    // Closed while its categories are still on the way.
+    answerNext<PublishDlg>([](PublishDlg* d) { d->accept(); });
+    PublishController* publisher = fixture->frame()->publisher();
+    QSignalSpy finished(publisher, &PublishController::publishFinished);
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible(), 10000);
+    QVERIFY(publisher->statusLabel()->text().contains(QStringLiteral("無言")));
+    // The window still takes typing while the post is on its way.
+    QTest::keyClicks(fixture->frame()->view()->paneWidget(), QStringLiteral("abc"));
+    QVERIFY(fixture->pane().text().contains(QStringLiteral("abc")));
+    QTest::mouseClick(publisher->cancelButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000) || !finished.isEmpty());
+    QCOMPARE(finished.front().at(0).toBool(), false);
+    QCOMPARE(publisher->statusLabel()->text(), resString(Str::PublishCanceled));
+    QVERIFY(!publisher->cancelButton()->isVisible());
+    QVERIFY(!publisher->currentLink().linked());
+    qDeleteAll(held);
+}
+
+QTEST_MAIN(TestPublishDialogs)
+#include "tst_publish_dialogs.moc"
