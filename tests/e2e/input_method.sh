@@ -133,6 +133,19 @@ dialog_window() {
 }
 has_dialog() { dialog_window >/dev/null; }
 no_dialog() { ! has_dialog; }
+# close_with_escape OPENER: focuses the dialog and presses Escape until it closes. On a busy
+# machine a dialog can be mapped before it takes the focus, and the key then goes to the main
+# window, where Escape does nothing; so a dialog still open after 2 s gets the key again.
+close_with_escape() {
+    local end=$((SECONDS + 10)) w
+    while w=$(dialog_window); do
+        ((SECONDS < end)) || fail "$scenario: the dialog of $1 did not close on Escape (waited 10 s)"
+        xdotool windowfocus --sync "$w" 2>/dev/null || true
+        keys Escape
+        local closed_by=$((SECONDS + 2))
+        while has_dialog && ((SECONDS < closed_by)); do sleep 0.1; done
+    done
+}
 
 # start NAME [CONTENT]: a fresh program in a folder of its own, on document NAME, which
 # holds CONTENT (UTF-8 here, saved as Shift_JIS) when given and does not exist otherwise.
@@ -276,9 +289,7 @@ for opener in ctrl+f ctrl+h ctrl+o "alt+f a" "alt+e w" "alt+e b" "alt+e u" "alt+
     keys $opener
     wait_for 10 "$scenario: $opener opened no dialog" has_dialog
     sleep 0.3
-    xdotool windowfocus --sync "$(dialog_window)" 2>/dev/null || true
-    keys Escape
-    wait_for 10 "$scenario: the dialog of $opener did not close on Escape" no_dialog
+    close_with_escape "$opener"
     focus_main
 done
 xmessage -geometry +700+500 other >/dev/null 2>&1 &
