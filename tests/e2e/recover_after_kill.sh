@@ -9,29 +9,13 @@ program=$1
 work=$(mktemp -d)
 app_pid=
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 cleanup() {
     [[ -n $app_pid ]] && kill -9 "$app_pid" 2>/dev/null || true
     stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "e2e: $*" >&2
-    [[ -f $work/log ]] && sed 's/^/e2e log: /' "$work/log" >&2
-    exit 1
-}
-
-# Waits up to $2 seconds for the command after them to succeed; $1 says what for.
-wait_for() {
-    local what=$1 seconds=$2
-    shift 2
-    local tries=$((seconds * 10))
-    for ((i = 0; i < tries; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    fail "gave up after ${seconds} s waiting for $what"
-}
 
 start_xvfb || fail "no X display"
 
