@@ -304,6 +304,21 @@ void TestProofread::analyserRules_data()
     row("across a tag", "repeated-word", u"毛布<B>毛布</B>"_qs, {});
     row("ドキドキ 時々 人々", "repeated-word", u"ドキドキした。時々、人々が来る。"_qs, {});
     row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
+
+    row("なくはない", "double-negative", u"行かなくはない。"_qs, {u"1:3-8"_qs});
+    row("いなくもない", "double-negative", u"彼もいなくもない"_qs, {u"1:4-9"_qs});
+    row("ないでもない", "double-negative", u"分からないでもない"_qs, {u"1:4-10"_qs});
+    row("ないものではない", "double-negative", u"できないものではない"_qs, {u"1:3-11"_qs});
+    row("ないことはない and ないこともない", "double-negative",
+        u"言えないことはない。食べないこともない。"_qs, {u"1:3-10"_qs, u"1:13-20"_qs});
+    row("ないわけではない", "double-negative", u"好きでないわけではない"_qs, {u"1:4-12"_qs});
+    row("ないとは言い切れない", "double-negative", u"正しくないとは言い切れない"_qs, {u"1:4-14"_qs});
+    row("ないとは限らない", "double-negative", u"来ないとは限らない"_qs, {u"1:2-10"_qs});
+    row("single negatives", "double-negative", u"少なくはない。行かない。ないものはない。問題はない"_qs, {});
+
+    row("ですが、ましたが", "doubled-ga", u"雨ですが、行きましたが、寒かった。"_qs, {u"1:11-12"_qs});
+    row("one が per sentence", "doubled-ga", u"雨ですが、行った。寒いが、楽しい。"_qs, {});
+    row("case が twice", "doubled-ga", u"私が行くが、彼が来る。"_qs, {});
 }
 
 void TestProofread::analyserRules()
@@ -384,11 +399,12 @@ void TestProofread::command_data()
                       "を入れてください）: "
                       "ra-nuki\n");
     QTest::newRow("rule not written yet")
-        << QStringList{u"--rules=doubled-ga"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
-        << QByteArray("次の規則はまだ使えません: doubled-ga\n");
+        << QStringList{u"--rules=doubled-particle"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("次の規則はまだ使えません: doubled-particle\n");
     QTest::newRow("all without the analyser")
         << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
-        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, repeated-word\n");
+        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, double-negative, "
+                      "repeated-word, doubled-ga\n");
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
                                      << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
     QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
