@@ -285,9 +285,10 @@ void TestProofread::analyserRules_data()
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
-    const auto row = [](const char* name, const char* rule, const QString& text,
-                        const QStringList& expected) {
-        QTest::newRow(name) << QString::fromUtf8(rule) << text << expected;
+    QTest::addColumn<int>("threshold");
+    const auto row = [](const char* name, const char* rule, const QString& text, const QStringList& expected,
+                        int threshold = 0) {
+        QTest::newRow(name) << QString::fromUtf8(rule) << text << expected << threshold;
     };
     row("食べれる", "ra-nuki", u"もう食べれる。"_qs, {u"1:3-7=食べられる"_qs});
     row("寝れない", "ra-nuki", u"夜は寝れない"_qs, {u"1:3-5=寝られ"_qs});
@@ -319,6 +320,18 @@ void TestProofread::analyserRules_data()
     row("ですが、ましたが", "doubled-ga", u"雨ですが、行きましたが、寒かった。"_qs, {u"1:11-12"_qs});
     row("one が per sentence", "doubled-ga", u"雨ですが、行った。寒いが、楽しい。"_qs, {});
     row("case が twice", "doubled-ga", u"私が行くが、彼が来る。"_qs, {});
+
+    row("かもしれない, と思います", "weak-phrase", u"雨かもしれない。良いと思います。"_qs,
+        {u"1:2-8"_qs, u"1:11-16"_qs});
+    row("思い出す, と言った", "weak-phrase", u"昔を思い出す。確かだと言った。"_qs, {});
+
+    row("four commas", "too-many-commas", u"今日は、雨で、寒く、暗く、つらい。"_qs, {u"1:1-18"_qs});
+    row("three commas", "too-many-commas", u"今日は、雨で、寒く、つらい。"_qs, {});
+    row("bare noun list and one comma", "too-many-commas",
+        u"りんご、みかん、バナナ、ぶどうを買い、帰った。"_qs, {});
+    row("list of names", "too-many-commas", u"東京、大阪、名古屋、福岡、札幌。"_qs, {});
+    row("threshold 1, 昨日 is no item", "too-many-commas", u"昨日、東京、大阪、京都に行った。"_qs, {}, 1);
+    row("threshold 1, two commas", "too-many-commas", u"寒く、暗く、つらい。次、"_qs, {u"1:1-11"_qs}, 1);
 }
 
 void TestProofread::analyserRules()
@@ -326,11 +339,12 @@ void TestProofread::analyserRules()
     QFETCH(QString, rule);
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
+    QFETCH(int, threshold);
     QString problem;
     const std::unique_ptr<Analyser> analyser = openAnalyser(&problem);
     if (!analyser)
         QSKIP(qPrintable(u"no analyser: "_qs + problem));
-    CheckContext context = only(rule);
+    CheckContext context = only(rule, threshold);
     context.analyser = analyser.get();
     QCOMPARE(check(context, text), expected);
 }
@@ -403,8 +417,8 @@ void TestProofread::command_data()
         << QByteArray("次の規則はまだ使えません: doubled-particle\n");
     QTest::newRow("all without the analyser")
         << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
-        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, double-negative, "
-                      "repeated-word, doubled-ga\n");
+        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, "
+                      "too-many-commas, double-negative, repeated-word, doubled-ga, weak-phrase\n");
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
                                      << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
     QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()

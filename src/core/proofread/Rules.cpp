@@ -12,7 +12,7 @@ const QList<RuleInfo>& ruleTable()
         {u"doubled-particle", true, 0, true, Str::RuleNameDoubledParticle, true},
         {u"mixed-style", true, 0, true, Str::RuleNameMixedStyle, true},
         {u"long-sentence", true, 100, false, Str::RuleNameLongSentence},
-        {u"too-many-commas", true, 3, true, Str::RuleNameTooManyCommas, true},
+        {u"too-many-commas", true, 3, true, Str::RuleNameTooManyCommas},
         {u"halfwidth-kana", true, 0, false, Str::RuleNameHalfwidthKana},
         {u"double-negative", true, 0, true, Str::RuleNameDoubleNegative},
         {u"repeated-word", true, 0, true, Str::RuleNameRepeatedWord},
@@ -29,7 +29,7 @@ const QList<RuleInfo>& ruleTable()
         {u"redundant", true, 0, false, Str::RuleNameRedundant},
         {u"unmatched-bracket", true, 0, false, Str::RuleNameUnmatchedBracket},
         {u"stray-latin", true, 0, false, Str::RuleNameStrayLatin},
-        {u"weak-phrase", false, 0, true, Str::RuleNameWeakPhrase, true},
+        {u"weak-phrase", false, 0, true, Str::RuleNameWeakPhrase},
         {u"unencodable", true, 0, false, Str::RuleNameUnencodable},
     };
     return table;
