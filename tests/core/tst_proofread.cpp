@@ -325,6 +325,15 @@ void TestProofread::analyserRules_data()
         {u"1:2-8"_qs, u"1:11-16"_qs});
     row("思い出す, と言った", "weak-phrase", u"昔を思い出す。確かだと言った。"_qs, {});
 
+    row("私は彼は", "doubled-particle", u"私は彼は好きだ。"_qs, {u"1:4-5"_qs});
+    row("a comma between", "doubled-particle", u"私は、彼は好きだ。"_qs, {u"1:5-6"_qs});
+    row("東京に大阪に", "doubled-particle", u"東京に大阪に行った。"_qs, {u"1:6-7"_qs});
+    row("lists AもBも AとBとC AやBや", "doubled-particle",
+        u"私も彼も行く。犬と猫と鳥がいる。本や雑誌や新聞を読む。"_qs, {});
+    row("の as 連体化, て", "doubled-particle", u"私の本の表紙を見た。食べてみて、見て書いた。"_qs, {});
+    row("か…どうか", "doubled-particle", u"行くかどうかを彼に聞いた。"_qs, {});
+    row("two clauses", "doubled-particle", u"私は本を読み、彼は本を書いた。雨が降り、風が吹く。"_qs, {});
+
     row("four commas", "too-many-commas", u"今日は、雨で、寒く、暗く、つらい。"_qs, {u"1:1-18"_qs});
     row("three commas", "too-many-commas", u"今日は、雨で、寒く、つらい。"_qs, {});
     row("bare noun list and one comma", "too-many-commas",
@@ -413,12 +422,13 @@ void TestProofread::command_data()
                       "を入れてください）: "
                       "ra-nuki\n");
     QTest::newRow("rule not written yet")
-        << QStringList{u"--rules=doubled-particle"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
-        << QByteArray("次の規則はまだ使えません: doubled-particle\n");
+        << QStringList{u"--rules=mixed-style"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("次の規則はまだ使えません: mixed-style\n");
     QTest::newRow("all without the analyser")
         << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
         << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, "
-                      "too-many-commas, double-negative, repeated-word, doubled-ga, weak-phrase\n");
+                      "doubled-particle, too-many-commas, double-negative, repeated-word, doubled-ga, "
+                      "weak-phrase\n");
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
                                      << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
     QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()

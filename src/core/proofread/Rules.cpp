@@ -9,7 +9,7 @@ const QList<RuleInfo>& ruleTable()
     // ID, on by default, threshold, needs the analyser, name.
     static const QList<RuleInfo> table = {
         {u"ra-nuki", true, 0, true, Str::RuleNameRaNuki},
-        {u"doubled-particle", true, 0, true, Str::RuleNameDoubledParticle, true},
+        {u"doubled-particle", true, 0, true, Str::RuleNameDoubledParticle},
         {u"mixed-style", true, 0, true, Str::RuleNameMixedStyle, true},
         {u"long-sentence", true, 100, false, Str::RuleNameLongSentence},
         {u"too-many-commas", true, 3, true, Str::RuleNameTooManyCommas},
