@@ -334,6 +334,16 @@ void TestProofread::analyserRules_data()
     row("か…どうか", "doubled-particle", u"行くかどうかを彼に聞いた。"_qs, {});
     row("two clauses", "doubled-particle", u"私は本を読み、彼は本を書いた。雨が降り、風が吹く。"_qs, {});
 
+    row("ですます entry, one だろう", "mixed-style",
+        u"今日は晴れです。本を読んでいます。\n明日は雨だろう。\n・リストの行だ\n彼は「行くよ」と言いました。\n「そうだ」"_qs,
+        {u"2:5-8"_qs});
+    row("plain entry, one ください", "mixed-style", u"これはペンである。楽しかった！見てください。"_qs,
+        {u"1:18-22"_qs});
+    row("a tie: the first sentence's style", "mixed-style", u"雨だ。晴れです。"_qs, {u"1:6-8"_qs});
+    row("nouns, list lines and quotes do not vote", "mixed-style",
+        u"雨だ。夏の思い出。\n1. 行きます。\n- 見ました\n「行きます」\n楽しかった。"_qs, {});
+    row("ですます throughout", "mixed-style", u"晴れです。行きませんでした。ですね！"_qs, {});
+
     row("four commas", "too-many-commas", u"今日は、雨で、寒く、暗く、つらい。"_qs, {u"1:1-18"_qs});
     row("three commas", "too-many-commas", u"今日は、雨で、寒く、つらい。"_qs, {});
     row("bare noun list and one comma", "too-many-commas",
@@ -421,14 +431,12 @@ void TestProofread::command_data()
         << QByteArray("次の規則には形態素解析が必要ですが、使えません（libmecab2 と mecab-ipadic-utf8 "
                       "を入れてください）: "
                       "ra-nuki\n");
-    QTest::newRow("rule not written yet")
-        << QStringList{u"--rules=mixed-style"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
-        << QByteArray("次の規則はまだ使えません: mixed-style\n");
     QTest::newRow("all without the analyser")
         << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
-        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, "
-                      "doubled-particle, too-many-commas, double-negative, repeated-word, doubled-ga, "
-                      "weak-phrase\n");
+        << QByteArray(
+               "形態素解析が使えないため、次の規則は調べていません: ra-nuki, "
+               "doubled-particle, mixed-style, too-many-commas, double-negative, repeated-word, doubled-ga, "
+               "weak-phrase\n");
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
                                      << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
     QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()

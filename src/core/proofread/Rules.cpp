@@ -10,7 +10,7 @@ const QList<RuleInfo>& ruleTable()
     static const QList<RuleInfo> table = {
         {u"ra-nuki", true, 0, true, Str::RuleNameRaNuki},
         {u"doubled-particle", true, 0, true, Str::RuleNameDoubledParticle},
-        {u"mixed-style", true, 0, true, Str::RuleNameMixedStyle, true},
+        {u"mixed-style", true, 0, true, Str::RuleNameMixedStyle},
         {u"long-sentence", true, 100, false, Str::RuleNameLongSentence},
         {u"too-many-commas", true, 3, true, Str::RuleNameTooManyCommas},
         {u"halfwidth-kana", true, 0, false, Str::RuleNameHalfwidthKana},
