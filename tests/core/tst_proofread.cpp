@@ -68,6 +68,7 @@ private Q_SLOTS:
     void settingsKeepTheirOwnSection();
     void analyserRules_data();
     void analyserRules();
+    void mixedStyleFollowsAnEdit();
     void analyserOpensIpadicUtf8_data();
     void analyserOpensIpadicUtf8();
     void command_data();
@@ -366,6 +367,22 @@ void TestProofread::analyserRules()
     CheckContext context = only(rule, threshold);
     context.analyser = analyser.get();
     QCOMPARE(check(context, text), expected);
+}
+
+// The style majority is folded over kept lines: editing one line can turn the verdict.
+void TestProofread::mixedStyleFollowsAnEdit()
+{
+    const std::unique_ptr<Analyser> analyser = openAnalyser();
+    if (!analyser)
+        QSKIP("no analyser");
+    CheckContext context = only(u"mixed-style"_qs);
+    context.analyser = analyser.get();
+    Checker checker(context);
+    QStringList lines{u"晴れです。"_qs, u"雨だ。"_qs, u"行きます。"_qs};
+    QCOMPARE(places(checker.check(lines)), QStringList{u"2:2-3"_qs});
+    lines[2] = u"行く。"_qs;
+    QCOMPARE(places(checker.check(lines)), QStringList{u"1:3-5"_qs});
+    QCOMPARE(checker.linesChecked(), 1);
 }
 
 void TestProofread::analyserOpensIpadicUtf8_data()
