@@ -68,6 +68,7 @@ private Q_SLOTS:
     void settingsKeepTheirOwnSection();
     void analyserRules_data();
     void analyserRules();
+    void mixedStyleFollowsAnEdit();
     void analyserOpensIpadicUtf8_data();
     void analyserOpensIpadicUtf8();
     void command_data();
@@ -285,9 +286,10 @@ void TestProofread::analyserRules_data()
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
-    const auto row = [](const char* name, const char* rule, const QString& text,
-                        const QStringList& expected) {
-        QTest::newRow(name) << QString::fromUtf8(rule) << text << expected;
+    QTest::addColumn<int>("threshold");
+    const auto row = [](const char* name, const char* rule, const QString& text, const QStringList& expected,
+                        int threshold = 0) {
+        QTest::newRow(name) << QString::fromUtf8(rule) << text << expected << threshold;
     };
     row("食べれる", "ra-nuki", u"もう食べれる。"_qs, {u"1:3-7=食べられる"_qs});
     row("寝れない", "ra-nuki", u"夜は寝れない"_qs, {u"1:3-5=寝られ"_qs});
@@ -304,6 +306,52 @@ void TestProofread::analyserRules_data()
     row("across a tag", "repeated-word", u"毛布<B>毛布</B>"_qs, {});
     row("ドキドキ 時々 人々", "repeated-word", u"ドキドキした。時々、人々が来る。"_qs, {});
     row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
+
+    row("なくはない", "double-negative", u"行かなくはない。"_qs, {u"1:3-8"_qs});
+    row("いなくもない", "double-negative", u"彼もいなくもない"_qs, {u"1:4-9"_qs});
+    row("ないでもない", "double-negative", u"分からないでもない"_qs, {u"1:4-10"_qs});
+    row("ないものではない", "double-negative", u"できないものではない"_qs, {u"1:3-11"_qs});
+    row("ないことはない and ないこともない", "double-negative",
+        u"言えないことはない。食べないこともない。"_qs, {u"1:3-10"_qs, u"1:13-20"_qs});
+    row("ないわけではない", "double-negative", u"好きでないわけではない"_qs, {u"1:4-12"_qs});
+    row("ないとは言い切れない", "double-negative", u"正しくないとは言い切れない"_qs, {u"1:4-14"_qs});
+    row("ないとは限らない", "double-negative", u"来ないとは限らない"_qs, {u"1:2-10"_qs});
+    row("single negatives", "double-negative", u"少なくはない。行かない。ないものはない。問題はない"_qs, {});
+
+    row("ですが、ましたが", "doubled-ga", u"雨ですが、行きましたが、寒かった。"_qs, {u"1:11-12"_qs});
+    row("one が per sentence", "doubled-ga", u"雨ですが、行った。寒いが、楽しい。"_qs, {});
+    row("case が twice", "doubled-ga", u"私が行くが、彼が来る。"_qs, {});
+
+    row("かもしれない, と思います", "weak-phrase", u"雨かもしれない。良いと思います。"_qs,
+        {u"1:2-8"_qs, u"1:11-16"_qs});
+    row("思い出す, と言った", "weak-phrase", u"昔を思い出す。確かだと言った。"_qs, {});
+
+    row("私は彼は", "doubled-particle", u"私は彼は好きだ。"_qs, {u"1:4-5"_qs});
+    row("a comma between", "doubled-particle", u"私は、彼は好きだ。"_qs, {u"1:5-6"_qs});
+    row("東京に大阪に", "doubled-particle", u"東京に大阪に行った。"_qs, {u"1:6-7"_qs});
+    row("lists AもBも AとBとC AやBや", "doubled-particle",
+        u"私も彼も行く。犬と猫と鳥がいる。本や雑誌や新聞を読む。"_qs, {});
+    row("の as 連体化, て", "doubled-particle", u"私の本の表紙を見た。食べてみて、見て書いた。"_qs, {});
+    row("か…どうか", "doubled-particle", u"行くかどうかを彼に聞いた。"_qs, {});
+    row("two clauses", "doubled-particle", u"私は本を読み、彼は本を書いた。雨が降り、風が吹く。"_qs, {});
+
+    row("ですます entry, one だろう", "mixed-style",
+        u"今日は晴れです。本を読んでいます。\n明日は雨だろう。\n・リストの行だ\n彼は「行くよ」と言いました。\n「そうだ」"_qs,
+        {u"2:5-8"_qs});
+    row("plain entry, one ください", "mixed-style", u"これはペンである。楽しかった！見てください。"_qs,
+        {u"1:18-22"_qs});
+    row("a tie: the first sentence's style", "mixed-style", u"雨だ。晴れです。"_qs, {u"1:6-8"_qs});
+    row("nouns, list lines and quotes do not vote", "mixed-style",
+        u"雨だ。夏の思い出。\n1. 行きます。\n- 見ました\n「行きます」\n楽しかった。"_qs, {});
+    row("ですます throughout", "mixed-style", u"晴れです。行きませんでした。ですね！"_qs, {});
+
+    row("four commas", "too-many-commas", u"今日は、雨で、寒く、暗く、つらい。"_qs, {u"1:1-18"_qs});
+    row("three commas", "too-many-commas", u"今日は、雨で、寒く、つらい。"_qs, {});
+    row("bare noun list and one comma", "too-many-commas",
+        u"りんご、みかん、バナナ、ぶどうを買い、帰った。"_qs, {});
+    row("list of names", "too-many-commas", u"東京、大阪、名古屋、福岡、札幌。"_qs, {});
+    row("threshold 1, 昨日 is no item", "too-many-commas", u"昨日、東京、大阪、京都に行った。"_qs, {}, 1);
+    row("threshold 1, two commas", "too-many-commas", u"寒く、暗く、つらい。次、"_qs, {u"1:1-11"_qs}, 1);
 }
 
 void TestProofread::analyserRules()
@@ -311,13 +359,30 @@ void TestProofread::analyserRules()
     QFETCH(QString, rule);
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
+    QFETCH(int, threshold);
     QString problem;
     const std::unique_ptr<Analyser> analyser = openAnalyser(&problem);
     if (!analyser)
         QSKIP(qPrintable(u"no analyser: "_qs + problem));
-    CheckContext context = only(rule);
+    CheckContext context = only(rule, threshold);
     context.analyser = analyser.get();
     QCOMPARE(check(context, text), expected);
+}
+
+// The style majority is folded over kept lines: editing one line can turn the verdict.
+void TestProofread::mixedStyleFollowsAnEdit()
+{
+    const std::unique_ptr<Analyser> analyser = openAnalyser();
+    if (!analyser)
+        QSKIP("no analyser");
+    CheckContext context = only(u"mixed-style"_qs);
+    context.analyser = analyser.get();
+    Checker checker(context);
+    QStringList lines{u"晴れです。"_qs, u"雨だ。"_qs, u"行きます。"_qs};
+    QCOMPARE(places(checker.check(lines)), QStringList{u"2:2-3"_qs});
+    lines[2] = u"行く。"_qs;
+    QCOMPARE(places(checker.check(lines)), QStringList{u"1:3-5"_qs});
+    QCOMPARE(checker.linesChecked(), 1);
 }
 
 void TestProofread::analyserOpensIpadicUtf8_data()
@@ -383,12 +448,12 @@ void TestProofread::command_data()
         << QByteArray("次の規則には形態素解析が必要ですが、使えません（libmecab2 と mecab-ipadic-utf8 "
                       "を入れてください）: "
                       "ra-nuki\n");
-    QTest::newRow("rule not written yet")
-        << QStringList{u"--rules=doubled-ga"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
-        << QByteArray("次の規則はまだ使えません: doubled-ga\n");
     QTest::newRow("all without the analyser")
         << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
-        << QByteArray("形態素解析が使えないため、次の規則は調べていません: ra-nuki, repeated-word\n");
+        << QByteArray(
+               "形態素解析が使えないため、次の規則は調べていません: ra-nuki, "
+               "doubled-particle, mixed-style, too-many-commas, double-negative, repeated-word, doubled-ga, "
+               "weak-phrase\n");
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
                                      << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
     QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()

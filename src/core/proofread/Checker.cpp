@@ -401,6 +401,211 @@ void checkRepeatedWords(const QList<Token>& tokens, Findings& found)
     }
 }
 
+// The index past the tokens from `first` whose surfaces, side by side, spell `phrase`; -1
+// when they do not.
+qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView phrase)
+{
+    qsizetype at = 0;
+    for (qsizetype i = first; i < tokens.size(); ++i) {
+        if (i > first && tokens[i].start != tokens[i - 1].end)
+            return -1;
+        const QStringView surface(tokens[i].surface);
+        if (phrase.sliced(at).startsWith(surface))
+            at += surface.size();
+        else
+            return -1;
+        if (at == phrase.size())
+            return i + 1;
+    }
+    return -1;
+}
+
+bool isNegative(const Token& t)
+{
+    return t.baseForm == u"ない" && (t.partOfSpeech == u"助動詞" || t.partOfSpeech == u"形容詞");
+}
+
+void checkDoubleNegatives(const QList<Token>& tokens, Findings& found)
+{
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (!isNegative(tokens[i]))
+            continue;
+        for (const char16_t* phrase : doubleNegatives()) {
+            const qsizetype end = tokensSpell(tokens, i, QStringView(phrase));
+            if (end < 0 || !isNegative(tokens[end - 1]))
+                continue;
+            found.add({tokens[i].start, tokens[end - 1].end}, u"double-negative",
+                      resString(Str::ProofDoubleNegative).arg(QStringView(phrase)));
+            i = end - 1;
+            break;
+        }
+    }
+}
+
+QList<Token> tokensIn(const QList<Token>& tokens, Span span)
+{
+    QList<Token> inSpan;
+    for (const Token& t : tokens)
+        if (t.start >= span.start && t.end <= span.end)
+            inSpan.append(t);
+    return inSpan;
+}
+
+void checkDoubledGa(const Line& line, const QList<Token>& tokens, Findings& found)
+{
+    for (const Span& sentence : line.sentences()) {
+        int seen = 0;
+        for (const Token& t : tokensIn(tokens, sentence))
+            if (t.surface == u"が" && t.partOfSpeech == u"助詞" && t.subtype == u"接続助詞" && ++seen > 1)
+                found.add({t.start, t.end}, u"doubled-ga", resString(Str::ProofDoubledGa));
+    }
+}
+
+void checkWeakPhrases(const Line& line, const QList<Token>& tokens, Findings& found)
+{
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        for (const char16_t* phrase : weakPhrases()) {
+            const qsizetype end = tokensSpell(tokens, i, QStringView(phrase));
+            if (end < 0 || line.overlapsSkipped({tokens[i].start, tokens[end - 1].end}))
+                continue;
+            found.add({tokens[i].start, tokens[end - 1].end}, u"weak-phrase",
+                      resString(Str::ProofWeakPhrase).arg(QStringView(phrase)));
+            i = end - 1;
+            break;
+        }
+}
+
+bool isComma(const Token& t)
+{
+    return t.surface == u"、" || t.surface == u"，";
+}
+
+// A word that can be an item of a bare list: a noun that is not an adverb of time or a
+// dependent noun.
+bool isListNoun(const Token& t)
+{
+    return t.partOfSpeech == u"名詞" && t.subtype != u"副詞可能" && t.subtype != u"非自立" &&
+           t.subtype != u"接続詞的";
+}
+
+void checkTooManyCommas(const Line& line, const QList<Token>& tokens, int most, Findings& found)
+{
+    for (const Span& sentence : line.sentences()) {
+        // The sentence's stretches between commas, and whether each is nouns alone.
+        QList<QList<Token>> items(1);
+        for (const Token& t : tokensIn(tokens, sentence)) {
+            if (isComma(t))
+                items.append(QList<Token>());
+            else
+                items.back().append(t);
+        }
+        const auto bare = [](const QList<Token>& item) {
+            return !item.isEmpty() && std::all_of(item.begin(), item.end(), isListNoun);
+        };
+        int counted = 0;
+        bool previousInList = false;
+        for (qsizetype k = 0; k + 1 < items.size(); ++k) {
+            const QList<Token>& next = items[k + 1];
+            // 名詞、名詞、名詞を: the last item carries the particle of the whole list.
+            const bool inList =
+                bare(items[k]) && (bare(next) || (previousInList && !next.isEmpty() && isListNoun(next[0])));
+            if (!inList)
+                ++counted;
+            previousInList = inList;
+        }
+        if (counted > most)
+            found.add(sentence, u"too-many-commas",
+                      resString(Str::ProofTooManyCommas).arg(counted).arg(most));
+    }
+}
+
+bool isPredicate(const Token& t)
+{
+    return t.partOfSpeech == u"動詞" || t.partOfSpeech == u"形容詞" || t.partOfSpeech == u"助動詞";
+}
+
+void checkDoubledParticles(const Line& line, const QList<Token>& tokens, Findings& found)
+{
+    for (const Span& sentence : line.sentences()) {
+        const QList<Token> words = tokensIn(tokens, sentence);
+        QHash<QString, qsizetype> seen; // particle → where it last stood in this clause
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const Token& t = words[i];
+            if (isPredicate(t)) {
+                seen.clear();
+                continue;
+            }
+            if (t.partOfSpeech != u"助詞" || (t.subtype != u"格助詞" && t.subtype != u"係助詞") ||
+                t.surface == u"の")
+                continue;
+            const auto before = seen.constFind(t.surface);
+            if (before != seen.cend()) {
+                // AもBも, AとBと: only nouns between the two make a list.
+                const bool listing =
+                    (t.surface == u"も" || t.surface == u"と" || t.surface == u"や") &&
+                    std::all_of(words.begin() + *before + 1, words.begin() + i,
+                                [](const Token& w) { return w.partOfSpeech == u"名詞" || isComma(w); });
+                if (!listing)
+                    found.add({t.start, t.end}, u"doubled-particle",
+                              resString(Str::ProofDoubledParticle).arg(t.surface));
+            }
+            seen.insert(t.surface, i);
+        }
+    }
+}
+
+bool isListLine(const Line& line)
+{
+    static const QString marks = u"・-*+●○■□◆◇※•"_qs;
+    const QStringView text = line.text();
+    qsizetype i = 0;
+    while (i < text.size() && (line.isSkipped(i) || text[i].isSpace()))
+        ++i;
+    if (i >= text.size())
+        return false;
+    if (marks.contains(text[i]))
+        return true;
+    qsizetype j = i;
+    while (j < text.size() && isDigit(text[j].unicode()))
+        ++j;
+    return j > i && j < text.size() && QStringView(u".．)）").contains(text[j]);
+}
+
+// How each sentence ends: ですます, plain (だ, である, a plain verb or adjective), or
+// neither (a noun, a quote alone). Quoted speech is left out.
+void collectStyleVotes(const Line& line, const QList<Token>& tokens, LineFacts& facts)
+{
+    if (isListLine(line))
+        return;
+    for (const Span& sentence : line.sentences()) {
+        QList<Token> words;
+        int quoted = 0;
+        for (const Token& t : tokensIn(tokens, sentence)) {
+            if (t.surface == u"「" || t.surface == u"『")
+                ++quoted;
+            else if ((t.surface == u"」" || t.surface == u"』") && quoted > 0)
+                --quoted;
+            else if (quoted == 0)
+                words.append(t);
+        }
+        qsizetype last = words.size() - 1;
+        while (last >= 0 &&
+               (words[last].partOfSpeech == u"記号" ||
+                (words[last].partOfSpeech == u"助詞" && words[last].subtype.contains(u"終助詞"))))
+            --last;
+        if (last < 0 || !isPredicate(words[last]))
+            continue;
+        qsizetype first = last;
+        while (first > 0 && words[first].partOfSpeech == u"助動詞" && isPredicate(words[first - 1]))
+            --first;
+        bool polite = false;
+        for (qsizetype i = first; i <= last; ++i)
+            polite = polite || words[i].baseForm == u"です" || words[i].baseForm == u"ます" ||
+                     words[i].baseForm == u"くださる";
+        facts.styleVotes.append({{words[first].start, words[last].end}, polite});
+    }
+}
+
 void collectFacts(const Line& line, const CheckContext& context, LineResult& result, Findings& found)
 {
     const QStringView text = line.text();
@@ -572,12 +777,26 @@ LineResult checkLine(QStringView text, const CheckContext& context, bool firstLi
         checkPhrases(line, redundantPhrases(), u"redundant", Str::ProofRedundant, found);
     if (rules.isOn(u"unencodable"))
         checkUnencodable(line, context.encoding, found);
-    if (context.analyser && (rules.isOn(u"ra-nuki") || rules.isOn(u"repeated-word"))) {
+    const auto applies = [&](QStringView id) { return rules.isOn(id) && !findRule(id)->planned; };
+    const QStringList needing = rules.needingAnalyser();
+    if (context.analyser && !needing.isEmpty()) {
         const QList<Token> tokens = tokensOf(line, *context.analyser);
         if (rules.isOn(u"ra-nuki"))
             checkRaNuki(tokens, found);
         if (rules.isOn(u"repeated-word"))
             checkRepeatedWords(tokens, found);
+        if (applies(u"double-negative"))
+            checkDoubleNegatives(tokens, found);
+        if (applies(u"doubled-ga"))
+            checkDoubledGa(line, tokens, found);
+        if (applies(u"weak-phrase"))
+            checkWeakPhrases(line, tokens, found);
+        if (applies(u"too-many-commas"))
+            checkTooManyCommas(line, tokens, rules.threshold(u"too-many-commas"), found);
+        if (applies(u"doubled-particle"))
+            checkDoubledParticles(line, tokens, found);
+        if (applies(u"mixed-style"))
+            collectStyleVotes(line, tokens, result.facts);
     }
     collectFacts(line, context, result, found);
     std::stable_sort(result.findings.begin(), result.findings.end(),
@@ -684,6 +903,32 @@ QList<Finding> Checker::check(const QStringList& lines)
                 }
                 previous = start.conjunction;
             }
+        }
+    }
+
+    // The style most sentences use wins; on a tie, the first sentence's.
+    if (settings.rules.isOn(u"mixed-style") && !findRule(u"mixed-style")->planned) {
+        int polite = 0;
+        int plain = 0;
+        std::optional<bool> firstPolite;
+        for (const LineResult& result : results)
+            for (const LineFacts::StyleVote& vote : result.facts.styleVotes) {
+                ++(vote.polite ? polite : plain);
+                if (!firstPolite)
+                    firstPolite = vote.polite;
+            }
+        if (polite > 0 && plain > 0) {
+            const bool politeWins = polite > plain || (polite == plain && *firstPolite);
+            for (qsizetype i = 0; i < results.size(); ++i)
+                for (const LineFacts::StyleVote& vote : results[i].facts.styleVotes)
+                    if (vote.polite != politeWins) {
+                        const Line line(lines[i], {});
+                        all.append(
+                            {int(i), line.column(vote.ending.start), line.column(vote.ending.end),
+                             u"mixed-style"_qs,
+                             resString(vote.polite ? Str::ProofMixedStylePolite : Str::ProofMixedStylePlain),
+                             std::nullopt});
+                    }
         }
     }
 

@@ -71,6 +71,12 @@ struct LineFacts {
         Span span;
     };
     QList<SentenceStart> sentenceStarts;
+    // The ending of each sentence that votes for a style: ですます or plain.
+    struct StyleVote {
+        Span ending;
+        bool polite;
+    };
+    QList<StyleVote> styleVotes;
 };
 
 struct LineResult {

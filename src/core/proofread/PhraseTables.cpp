@@ -59,6 +59,15 @@ constexpr const char16_t* conjunctions[] = {
     u"だから",   u"したがって",   u"それで",   u"そのため", u"ところで", u"一方",   u"または",
     u"あるいは", u"もしくは",     u"なぜなら", u"それでも", u"とはいえ", u"例えば", u"たとえば",
 };
+constexpr const char16_t* negatives[] = {
+    u"なくはない",           u"なくもない",       u"ないでもない",     u"ないものではない",
+    u"ないことはない",       u"ないこともない",   u"ないわけではない", u"ないとは言い切れない",
+    u"ないとは言いきれない", u"ないとは限らない",
+};
+constexpr const char16_t* hedges[] = {
+    u"かもしれない", u"かもしれません", u"かも知れない", u"かも知れません", u"と思います",
+    u"と思う",       u"と思われる",     u"と思われます", u"気がする",       u"気がします",
+};
 } // namespace
 
 std::span<const Phrase> misusePhrases()
@@ -74,6 +83,16 @@ std::span<const Phrase> redundantPhrases()
 std::span<const char16_t* const> sentenceConjunctions()
 {
     return conjunctions;
+}
+
+std::span<const char16_t* const> doubleNegatives()
+{
+    return negatives;
+}
+
+std::span<const char16_t* const> weakPhrases()
+{
+    return hedges;
 }
 
 } // namespace Proofread

@@ -16,5 +16,9 @@ std::span<const Phrase> misusePhrases();
 std::span<const Phrase> redundantPhrases();
 // Conjunctions that start a sentence, before a 、.
 std::span<const char16_t* const> sentenceConjunctions();
+// Double negatives, from the first negative to the last ない.
+std::span<const char16_t* const> doubleNegatives();
+// Hedges.
+std::span<const char16_t* const> weakPhrases();
 
 } // namespace Proofread

@@ -9,17 +9,17 @@ const QList<RuleInfo>& ruleTable()
     // ID, on by default, threshold, needs the analyser, name.
     static const QList<RuleInfo> table = {
         {u"ra-nuki", true, 0, true, Str::RuleNameRaNuki},
-        {u"doubled-particle", true, 0, true, Str::RuleNameDoubledParticle, true},
-        {u"mixed-style", true, 0, true, Str::RuleNameMixedStyle, true},
+        {u"doubled-particle", true, 0, true, Str::RuleNameDoubledParticle},
+        {u"mixed-style", true, 0, true, Str::RuleNameMixedStyle},
         {u"long-sentence", true, 100, false, Str::RuleNameLongSentence},
-        {u"too-many-commas", true, 3, true, Str::RuleNameTooManyCommas, true},
+        {u"too-many-commas", true, 3, true, Str::RuleNameTooManyCommas},
         {u"halfwidth-kana", true, 0, false, Str::RuleNameHalfwidthKana},
-        {u"double-negative", true, 0, true, Str::RuleNameDoubleNegative, true},
+        {u"double-negative", true, 0, true, Str::RuleNameDoubleNegative},
         {u"repeated-word", true, 0, true, Str::RuleNameRepeatedWord},
         {u"mixed-width-digits", true, 0, false, Str::RuleNameMixedWidthDigits},
         {u"exclamation", false, 0, false, Str::RuleNameExclamation},
         {u"doubled-conjunction", true, 0, false, Str::RuleNameDoubledConjunction},
-        {u"doubled-ga", true, 0, true, Str::RuleNameDoubledGa, true},
+        {u"doubled-ga", true, 0, true, Str::RuleNameDoubledGa},
         {u"kanji-run", true, 10, false, Str::RuleNameKanjiRun},
         {u"decomposed-kana", true, 0, false, Str::RuleNameDecomposedKana},
         {u"invisible-space", true, 0, false, Str::RuleNameInvisibleSpace},
@@ -29,7 +29,7 @@ const QList<RuleInfo>& ruleTable()
         {u"redundant", true, 0, false, Str::RuleNameRedundant},
         {u"unmatched-bracket", true, 0, false, Str::RuleNameUnmatchedBracket},
         {u"stray-latin", true, 0, false, Str::RuleNameStrayLatin},
-        {u"weak-phrase", false, 0, true, Str::RuleNameWeakPhrase, true},
+        {u"weak-phrase", false, 0, true, Str::RuleNameWeakPhrase},
         {u"unencodable", true, 0, false, Str::RuleNameUnencodable},
     };
     return table;
