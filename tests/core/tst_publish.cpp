@@ -1,6 +1,7 @@
 #include "core/publish/BlogAccounts.h"
 #include "core/publish/BlogClient.h"
 #include "core/publish/MetaWeblogClient.h"
+#include "core/publish/PostImages.h"
 #include "core/publish/Web.h"
 #include "core/publish/WpRest.h"
 #include "core/publish/XmlRpc.h"
@@ -105,6 +106,12 @@ private Q_SLOTS:
     void restErrors();
     void restPostIsRawAndIdsAreText();
     void restBodyReplacesTheWholePost();
+    void restMediaHeaders_data();
+    void restMediaHeaders();
+    void mediaAnswers();
+    void localImages_data();
+    void localImages();
+    void uploadRecordSharedByTwoCopies();
 
     void restDiscoveryFollowsTheLinkOrFallsBack();
     void xmlRpcDiscoveryFollowsRsdOrFallsBack();
@@ -446,6 +453,108 @@ void TestPublish::restRoutes()
     QCOMPARE(made.toString(QUrl::FullyEncoded), url);
     if (!search.isEmpty())
         QCOMPARE(QUrlQuery(made).queryItemValue("search", QUrl::FullyDecoded), search);
+}
+
+void TestPublish::restMediaHeaders_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::newRow("ascii") << "photo 1.png" << QByteArray(R"(attachment; filename="photo 1.png")");
+    QTest::newRow("japanese")
+        << QString::fromUtf8("写真.jpg")
+        << QByteArray(R"(attachment; filename="__.jpg"; filename*=UTF-8''%E5%86%99%E7%9C%9F.jpg)");
+    QTest::newRow("quote cannot end the string")
+        << R"(a"b.gif)" << QByteArray(R"(attachment; filename="a_b.gif"; filename*=UTF-8''a%22b.gif)");
+}
+
+void TestPublish::restMediaHeaders()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, disposition);
+    const HttpHeaders headers = WpRest::mediaHeaders({name, "image/png", "x"});
+    HttpResponse asResponse;
+    asResponse.headers = headers;
+    QCOMPARE(asResponse.header("Content-Type"), QByteArray("image/png"));
+    QCOMPARE(asResponse.header("Content-Disposition"), disposition);
+}
+
+void TestPublish::mediaAnswers()
+{
+    QCOMPARE(
+        WpRest::readMediaUrl(QJsonDocument::fromJson(R"({"id":7,"source_url":"http://b/u/a.png"})").object())
+            .value,
+        QStringLiteral("http://b/u/a.png"));
+    QCOMPARE(WpRest::readMediaUrl(QJsonDocument::fromJson(R"({"id":7})").object()).error.kind,
+             BlogError::BadResponse);
+    QCOMPARE(
+        MetaWeblogClient::readMediaUrl(QVariantMap{{"url", "http://b/u/a.png"}, {"file", "a.png"}}).value,
+        QStringLiteral("http://b/u/a.png"));
+    QCOMPARE(MetaWeblogClient::readMediaUrl(QString("http://b/u/a.png")).error.kind, BlogError::BadResponse);
+    // The file goes as base64 bits, byte for byte.
+    const QByteArray bits("\x89PNG\r\n\x1a\n\0\xff", 10);
+    const QByteArray call = XmlRpc::call("metaWeblog.newMediaObject",
+                                         {MetaWeblogClient::mediaStruct({"a.png", "image/png", bits})});
+    QVERIFY(call.contains("<base64>" + bits.toBase64() + "</base64>"));
+    QVERIFY(call.contains("image/png"));
+}
+
+void TestPublish::localImages_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("sent");
+    const QString b = QStringLiteral("<img src=\""), e = QStringLiteral("\">");
+    QTest::newRow("absolute and relative")
+        << b + "/p/a.png" + e + "x" + b + "sub/../b.jpg" + e << QStringList{"/p/a.png", "/doc/b.jpg"}
+        << b + "U/p/a.png" + e + "x" + b + "U/doc/b.jpg" + e;
+    QTest::newRow("file address, spaces escaped")
+        << b + "file:///p/my%20pic.gif" + e << QStringList{"/p/my pic.gif"} << b + "U/p/my pic.gif" + e;
+    QTest::newRow("web addresses stay")
+        << b + "https://x/a.png" + e + b + "//x/b.png" + e + b + "data:x" + e << QStringList{}
+        << b + "https://x/a.png" + e + b + "//x/b.png" + e + b + "data:x" + e;
+    QTest::newRow("unclosed, and across lines")
+        << b + "a.png\n" + e + b + "/p/c.png" << QStringList{} << b + "a.png\n" + e + b + "/p/c.png";
+    QTest::newRow("japanese path next to text")
+        << QString::fromUtf8("前") + b + QString::fromUtf8("/写真/猫.webp") + e + QString::fromUtf8("後")
+        << QStringList{QString::fromUtf8("/写真/猫.webp")}
+        << QString::fromUtf8("前") + b + QString::fromUtf8("U/写真/猫.webp") + e + QString::fromUtf8("後");
+}
+
+void TestPublish::localImages()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, sent);
+    const auto refs = PostImages::find(text, QStringLiteral("<img src=\""), QStringLiteral("\">"), "/doc");
+    QStringList found;
+    QHash<QString, QString> addresses;
+    for (const auto& r : refs) {
+        found.append(r.path);
+        addresses.insert(r.path, u'U' + r.path);
+    }
+    QCOMPARE(found, paths);
+    QCOMPARE(PostImages::replaced(text, refs, addresses), sent);
+    QCOMPARE(PostImages::mimeType("/a/B.JPEG"), QByteArray("image/jpeg"));
+}
+
+void TestPublish::uploadRecordSharedByTwoCopies()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(PostImages::fileName());
+    ProfileStore first(path), second(path);
+    const QDateTime t = QDateTime::fromString("2026-12-13T10:00:00.250Z", Qt::ISODateWithMs);
+    const PostImages::Upload a{"/p/a.png", 10, t}, b{"/p/b.png", 20, t};
+    QVERIFY(PostImages::findUpload(first, "acc", a).isEmpty());
+    QVERIFY(PostImages::findUpload(second, "acc", b).isEmpty()); // both have read the file
+    PostImages::rememberUpload(first, "acc", a, "http://b/a.png");
+    PostImages::rememberUpload(second, "acc", b, "http://b/b.png");
+    const ProfileStore fresh(path);
+    QCOMPARE(PostImages::findUpload(fresh, "acc", a), QStringLiteral("http://b/a.png"));
+    QCOMPARE(PostImages::findUpload(fresh, "acc", b), QStringLiteral("http://b/b.png"));
+    // Another account, or the file changed since: it goes again.
+    QVERIFY(PostImages::findUpload(fresh, "other", a).isEmpty());
+    QVERIFY(PostImages::findUpload(fresh, "acc", {"/p/a.png", 11, t}).isEmpty());
+    QVERIFY(PostImages::findUpload(fresh, "acc", {"/p/a.png", 10, t.addSecs(1)}).isEmpty());
 }
 
 void TestPublish::restErrors_data()

@@ -2,6 +2,7 @@
 // started by with_wordpress.sh. No keyring answers here, so the password is asked for.
 #include "core/publish/BlogAccounts.h"
 #include "core/publish/BlogClient.h"
+#include "core/publish/PostImages.h"
 #include "core/publish/PostLinks.h"
 #include "core/publish/Web.h"
 #include "core/res/CommandIds.h"
@@ -21,11 +22,13 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void wrongPasswordChangesNothing();
     void recentPostOpensAndUpdates_data() { publishUpdateAndAskBeforeOverwriting_data(); }
     void recentPostOpensAndUpdates();
+    void imagesGoUpOnceAndAreNamedByAddress_data() { publishUpdateAndAskBeforeOverwriting_data(); }
+    void imagesGoUpOnceAndAreNamedByAddress();
 
 private:
     // Runs the publish command; `act` works the dialog. Waits for the outcome.
@@ -103,7 +108,8 @@ bool TestPublishCommand::publish(std::function<void(PublishDlg*)> act, bool* ok,
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     answerNext<PublishDlg>(std::move(act));
     fixture->frame()->router().dispatch(Cmd::Publish);
-    if (!finished.wait(60000) && finished.isEmpty())
+    // A publish stopped before anything is sent has ended when the command returns.
+    if (finished.isEmpty() && !finished.wait(60000))
         return false;
     *ok = finished.front().at(0).toBool();
     *text = finished.front().at(1).toString();
@@ -332,6 +338,82 @@ void TestPublishCommand::recentPostOpensAndUpdates()
     QCOMPARE(std::count_if(recent.value.begin(), recent.value.end(),
                            [&](const BlogPost& p) { return p.title == original.title; }),
              1);
+}
+
+void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
+{
+    QFETCH(BlogKind, kind);
+    fixture = std::make_unique<AppFixture>();
+    addAccount(kind, QStringLiteral("画像"));
+    // Real pictures: WordPress checks what a file holds against its name.
+    const QString png = fixture->inFolder(QStringLiteral("写真 1.png"));
+    const QString jpg = fixture->inFolder(QStringLiteral("b.jpg"));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(png));
+    QVERIFY(picture.save(jpg));
+    const QString title =
+        QStringLiteral("画像 %1 %2").arg(QTest::currentDataTag()).arg(QDateTime::currentMSecsSinceEpoch());
+    const QString text =
+        title + QStringLiteral("\r\n<img src=\"%1\">\r\n<img src=\"%2\">\r\n<img src=\"%1\">")
+                    .arg(png, QUrl::fromLocalFile(jpg).toString());
+    QVERIFY(fixture->start());
+    fixture->pane().setText(text);
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(env("WP_APP_PASSWORD"));
+        d->accept();
+    });
+    bool ok = false;
+    QString said;
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
+    QVERIFY2(ok, qPrintable(said));
+    const PostLink link = fixture->frame()->publisher()->currentLink();
+    QVERIFY(link.linked());
+    QCOMPARE(fixture->pane().text(), text); // the document keeps its paths
+
+    const std::unique_ptr<BlogClient> client = BlogClient::make(directAccount(), transport);
+    const auto sources = [&] {
+        const BlogResult<BlogPost> seen = client->post(link.postId);
+        QStringList found;
+        if (!seen.ok())
+            return QStringList{blogErrorText(seen.error)};
+        for (const auto& m :
+             QRegularExpression(QStringLiteral("<img src=\"([^\"]*)\">")).globalMatch(seen.value.body))
+            found.append(m.captured(1));
+        return found;
+    };
+    const QStringList first = sources();
+    QCOMPARE(first.size(), 3);
+    const QString site = QUrl(env("WP_URL")).host();
+    for (const QString& src : first)
+        QVERIFY2(QUrl(src).scheme().startsWith(u"http") && QUrl(src).host() == site, qPrintable(src));
+    QVERIFY(first[0] != first[1]);
+    QCOMPARE(first[2], first[0]); // one file named twice goes once
+    const QString accountId = BlogAccounts::load(ProfileStore(fixture->iniPath())).front().id;
+    const QFileInfo pngInfo(png);
+    QCOMPARE(
+        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId,
+                               {pngInfo.absoluteFilePath(), pngInfo.size(), pngInfo.lastModified().toUTC()}),
+        first[0]);
+
+    // Republished: the same addresses, where a second upload would have got new names.
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
+    QVERIFY2(ok, qPrintable(said));
+    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, link.postId);
+    QCOMPARE(sources(), first);
+
+    // A picture gone: nothing is sent, and the message names it.
+    QVERIFY(QFile::remove(jpg));
+    fixture->pane().setText(text + QStringLiteral("\r\n追記"));
+    QString message;
+    answerNext<QMessageBox>(QMessageBox::Ok, &message);
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
+    QVERIFY(!ok);
+    QVERIFY2(message.contains(QStringLiteral("b.jpg")) && message.contains(QStringLiteral("投稿を中止")),
+             qPrintable(message));
+    const BlogResult<BlogPost> after = client->post(link.postId);
+    QVERIFY(after.ok());
+    QVERIFY(!after.value.body.contains(QStringLiteral("追記")));
 }
 
 QTEST_MAIN(TestPublishCommand)

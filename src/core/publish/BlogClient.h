@@ -31,6 +31,8 @@ public:
     // Gives the post as the blog now keeps it. Categories must exist on the blog; tags are
     // made as needed.
     virtual BlogResult<BlogPost> publish(const BlogPost& post) = 0;
+    // Puts a file into the blog's media library; gives its address there.
+    virtual BlogResult<QString> uploadMedia(const BlogMedia& media) = 0;
 
 protected:
     // Sends through the transport, unless the password would go where it may not.

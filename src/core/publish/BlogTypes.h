@@ -34,6 +34,13 @@ struct BlogPost {
     QDateTime modified; // UTC, as the server gives it
 };
 
+// A file for the blog's media library.
+struct BlogMedia {
+    QString fileName; // the name the blog keeps it under, without a folder
+    QByteArray mimeType;
+    QByteArray data;
+};
+
 struct BlogCategory {
     QString id;
     QString name;

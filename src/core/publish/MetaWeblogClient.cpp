@@ -254,3 +254,31 @@ BlogResult<BlogPost> MetaWeblogClient::publish(const BlogPost& post)
     // The answer to a publish holds no address and no time; the post itself does.
     return this->post(id);
 }
+
+QVariantMap MetaWeblogClient::mediaStruct(const BlogMedia& media)
+{
+    return {{QStringLiteral("name"), media.fileName},
+            {QStringLiteral("type"), QString::fromLatin1(media.mimeType)},
+            {QStringLiteral("bits"), media.data},
+            {QStringLiteral("overwrite"), false}};
+}
+
+BlogResult<QString> MetaWeblogClient::readMediaUrl(const QVariant& value)
+{
+    const QString url = value.toMap().value(QStringLiteral("url")).toString();
+    if (url.isEmpty())
+        return failure(BlogError::BadResponse, QStringLiteral("no media address"));
+    return url;
+}
+
+BlogResult<QString> MetaWeblogClient::uploadMedia(const BlogMedia& media)
+{
+    if (const BlogError e = ensureBlogId(); e.failed())
+        return e;
+    const BlogResult<QVariant> made =
+        call(QStringLiteral("metaWeblog.newMediaObject"),
+             {m_blogId, m_account.user, m_account.password, mediaStruct(media)});
+    if (!made.ok())
+        return made.error;
+    return readMediaUrl(made.value);
+}

@@ -14,12 +14,16 @@ public:
     BlogResult<std::vector<BlogPost>> recentPosts(int count) override;
     BlogResult<BlogPost> post(const QString& id) override;
     BlogResult<BlogPost> publish(const BlogPost& post) override;
+    BlogResult<QString> uploadMedia(const BlogMedia& media) override;
 
     // What a call's answer means: its value, or the error that the fault, the HTTP status
     // or a body that is no XML-RPC reply stands for.
     static BlogResult<QVariant> readAnswer(const HttpResponse& response);
     // A post struct as metaWeblog.getPost and getRecentPosts give it.
     static BlogResult<BlogPost> readPost(const QVariant& value);
+    // The file struct of metaWeblog.newMediaObject, and the address in its answer.
+    static QVariantMap mediaStruct(const BlogMedia& media);
+    static BlogResult<QString> readMediaUrl(const QVariant& value);
 
 private:
     BlogResult<QVariant> call(const QString& method, const QVariantList& params);

@@ -52,7 +52,7 @@ BlogError WordPressClient::discover()
 }
 
 WpRest::Json WordPressClient::call(const QByteArray& method, const QString& route, const WpRest::Query& query,
-                                   const QByteArray& body)
+                                   const QByteArray& body, const HttpHeaders& bodyHeaders)
 {
     if (const BlogError e = ensureEndpoint(); e.failed())
         return {{}, e};
@@ -62,7 +62,9 @@ WpRest::Json WordPressClient::call(const QByteArray& method, const QString& rout
     request.headers.append({QByteArray("Authorization"),
                             QByteArray(Web::basicAuthorization(m_account.user, m_account.password))});
     request.headers.append({QByteArray("Accept"), QByteArray("application/json")});
-    if (!body.isNull())
+    if (!bodyHeaders.isEmpty())
+        request.headers.append(bodyHeaders);
+    else if (!body.isNull())
         request.headers.append({QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")});
     request.body = body;
     request.carriesPassword = true;
@@ -218,4 +220,13 @@ BlogResult<BlogPost> WordPressClient::publish(const BlogPost& post)
     raw.value.post.categories = post.categories;
     raw.value.post.tags = post.tags;
     return raw.value.post;
+}
+
+BlogResult<QString> WordPressClient::uploadMedia(const BlogMedia& media)
+{
+    const WpRest::Json json =
+        call("POST", QStringLiteral("wp/v2/media"), {}, media.data, WpRest::mediaHeaders(media));
+    if (json.error.failed())
+        return json.error;
+    return WpRest::readMediaUrl(json.value);
 }

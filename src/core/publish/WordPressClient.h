@@ -14,10 +14,11 @@ public:
     BlogResult<std::vector<BlogPost>> recentPosts(int count) override;
     BlogResult<BlogPost> post(const QString& id) override;
     BlogResult<BlogPost> publish(const BlogPost& post) override;
+    BlogResult<QString> uploadMedia(const BlogMedia& media) override;
 
 private:
     WpRest::Json call(const QByteArray& method, const QString& route, const WpRest::Query& query = {},
-                      const QByteArray& body = {});
+                      const QByteArray& body = {}, const HttpHeaders& bodyHeaders = {});
     BlogResult<QStringList> tagNames(const QStringList& ids);
     BlogResult<QString> tagId(const QString& name);
     BlogResult<BlogPost> named(WpRest::RawPost raw);

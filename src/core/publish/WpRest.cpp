@@ -223,4 +223,26 @@ QByteArray termBody(const QString& name)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+HttpHeaders mediaHeaders(const BlogMedia& media)
+{
+    // The plain filename must stay a quoted-string of printable ASCII; anything else goes
+    // only in filename*, which WordPress prefers when given.
+    QByteArray plain;
+    for (const QChar c : media.fileName)
+        plain +=
+            (c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\') ? char(c.unicode()) : '_';
+    QByteArray disposition = "attachment; filename=\"" + plain + '"';
+    if (plain != media.fileName.toLatin1())
+        disposition += "; filename*=UTF-8''" + QUrl::toPercentEncoding(media.fileName);
+    return {{QByteArray("Content-Type"), media.mimeType}, {QByteArray("Content-Disposition"), disposition}};
+}
+
+BlogResult<QString> readMediaUrl(const QJsonValue& media)
+{
+    const QString url = media.toObject().value(u"source_url").toString();
+    if (url.isEmpty())
+        return bad(QStringLiteral("no media address"));
+    return url;
+}
+
 } // namespace WpRest

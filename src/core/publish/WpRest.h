@@ -47,4 +47,10 @@ BlogResult<std::vector<RawPost>> readPosts(const QJsonValue& list);
 QByteArray postBody(const BlogPost& post, const QStringList& categoryIds, const QStringList& tagIds);
 QByteArray termBody(const QString& name);
 
+// The headers of a media upload, whose body is the file itself: its type, and its name as
+// Content-Disposition (ASCII-safe filename plus RFC 5987 filename* for the real one).
+HttpHeaders mediaHeaders(const BlogMedia& media);
+// The address of an uploaded file in the answer to POST wp/v2/media.
+BlogResult<QString> readMediaUrl(const QJsonValue& media);
+
 } // namespace WpRest

@@ -107,6 +107,7 @@ void CMainFrame::createView(const QStringList& arguments)
     viewObject->initialUpdate(this, arguments);
     publishController = std::make_unique<PublishController>(
         profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(), this);
+    publishController->formats = &viewObject->formats();
     publishController->registerCommands(frameCommands);
     liveCounts = std::make_unique<LiveCounts>(*viewObject->paneWidget(), viewObject->formats(), *countsLabel);
     restorePreview();

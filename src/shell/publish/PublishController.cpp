@@ -2,14 +2,18 @@
 
 #include "core/base/EditPane.h"
 #include "core/document/FileCommands.h"
+#include "core/format/FormatTable.h"
 #include "core/publish/Web.h"
 #include "core/res/Strings.h"
 #include "shell/framework/CommandRouter.h"
 #include "shell/publish/PublishDlg.h"
 #include "shell/publish/RecentPostsDlg.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,11 +23,11 @@
 #include <QStatusBar>
 
 namespace {
-ProfileStore linksStore(const ProfileStore& settings)
+ProfileStore linksStore(const ProfileStore& settings, const QString& name = PostLinks::fileName())
 {
     if (settings.path().isEmpty())
         return ProfileStore::inMemory({});
-    return ProfileStore(QFileInfo(settings.path()).dir().filePath(PostLinks::fileName()));
+    return ProfileStore(QFileInfo(settings.path()).dir().filePath(name));
 }
 
 QString firstLine(const QString& text)
@@ -47,7 +51,8 @@ QString shownTime(const QDateTime& time)
 
 PublishController::PublishController(ProfileStore& settingsStore, FileCommands& fileCommands,
                                      EditPane& editPane, QStatusBar& bar, QWidget* parentWindow)
-    : settings(settingsStore), links(linksStore(settingsStore)), files(fileCommands), pane(editPane),
+    : settings(settingsStore), links(linksStore(settingsStore)),
+      uploads(linksStore(settingsStore, PostImages::fileName())), files(fileCommands), pane(editPane),
       window(parentWindow)
 {
     label = new QLabel;
@@ -231,10 +236,49 @@ void PublishController::Publish()
     post.tags = dialog.tagList();
     post.draft = dialog.draft;
 
+    // Every picture is read before anything is sent: a missing one stops the publish here.
+    const FormatTable defaults;
+    const FormatTable::Pair& image = (formats ? *formats : defaults).baseFormat(12);
+    const QString folder = path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+    std::vector<PostImages::Reference> references =
+        PostImages::find(post.body, insertedForm(image.begin), insertedForm(image.end), folder);
+    QHash<QString, QString> addresses;
+    std::vector<PendingImage> pending;
+    for (const PostImages::Reference& r : references) {
+        if (addresses.contains(r.path) ||
+            std::any_of(pending.begin(), pending.end(),
+                        [&](const PendingImage& p) { return p.upload.path == r.path; }))
+            continue;
+        QFile file(r.path);
+        const QFileInfo info(r.path);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            QMessageBox::warning(
+                window, resString(Str::AppTitle),
+                resString(Str::PublishImageUnreadable).arg(QDir::toNativeSeparators(r.path)));
+            Q_EMIT publishFinished(false, resString(Str::PublishImageUnreadable).arg(r.path));
+            return;
+        }
+        PendingImage p{{r.path, info.size(), info.lastModified().toUTC()},
+                       {info.fileName(), PostImages::mimeType(r.path), {}}};
+        if (const QString known = PostImages::findUpload(uploads, account.id, p.upload); !known.isEmpty()) {
+            addresses.insert(r.path, known);
+            continue;
+        }
+        p.media.data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            QMessageBox::warning(
+                window, resString(Str::AppTitle),
+                resString(Str::PublishImageUnreadable).arg(QDir::toNativeSeparators(r.path)));
+            Q_EMIT publishFinished(false, resString(Str::PublishImageUnreadable).arg(r.path));
+            return;
+        }
+        pending.push_back(std::move(p));
+    }
+
     PostLink before = post.id.isEmpty() ? PostLink{} : link;
     // The category list still under way ends first: one call at a time.
-    const auto go = [this, account, secret = *password, post, before, path] {
-        send(account, secret, post, before, path);
+    const auto go = [this, account, secret = *password, post, before, path, references, addresses, pending] {
+        sendWithImages(account, secret, post, before, path, references, addresses, pending);
     };
     if (!blogWorker.busy()) {
         go();
@@ -246,6 +290,51 @@ void PublishController::Publish()
         delete waiting;
         go();
     });
+}
+
+void PublishController::sendWithImages(const StoredAccount& account, const QString& password, BlogPost post,
+                                       const PostLink& before, const QString& path,
+                                       std::vector<PostImages::Reference> references,
+                                       QHash<QString, QString> addresses, std::vector<PendingImage> pending)
+{
+    if (pending.empty()) {
+        post.body = PostImages::replaced(post.body, references, addresses);
+        send(account, password, post, before, path);
+        return;
+    }
+    showBusy(resString(Str::PublishUploading).arg(account.name).arg(pending.size()));
+    std::vector<BlogMedia> media;
+    for (const PendingImage& p : pending)
+        media.push_back(p.media);
+    // What went up is kept even when a later picture fails, so that it does not go twice.
+    using Uploaded = std::pair<QStringList, BlogError>;
+    blogWorker.run<Uploaded>(
+        account.account(password),
+        [media](BlogClient& client) {
+            Uploaded done;
+            for (const BlogMedia& m : media) {
+                const BlogResult<QString> r = client.uploadMedia(m);
+                if (!r.ok()) {
+                    done.second = r.error;
+                    break;
+                }
+                done.first.append(r.value);
+            }
+            return done;
+        },
+        [this, account, password, post, before, path, references, addresses, pending](Uploaded done) mutable {
+            for (qsizetype i = 0; i < done.first.size(); ++i) {
+                PostImages::rememberUpload(uploads, account.id, pending[std::size_t(i)].upload,
+                                           done.first[i]);
+                addresses.insert(pending[std::size_t(i)].upload.path, done.first[i]);
+            }
+            if (done.second.failed()) {
+                sent(account, BlogResult<BlogPost>(done.second), post);
+                return;
+            }
+            post.body = PostImages::replaced(post.body, references, addresses);
+            send(account, password, post, before, path);
+        });
 }
 
 void PublishController::send(const StoredAccount& account, const QString& password, BlogPost post,

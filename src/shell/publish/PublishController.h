@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/publish/BlogAccounts.h"
+#include "core/publish/PostImages.h"
 #include "core/publish/PostLinks.h"
 #include "core/settings/ProfileStore.h"
 #include "shell/publish/AccountsDlg.h"
@@ -12,6 +13,7 @@
 #include <optional>
 
 class CommandMap;
+struct FormatTable;
 class FileCommands;
 class EditPane;
 class QLabel;
@@ -48,6 +50,9 @@ public:
     QPushButton* openButton() const { return open; }
     QString lastAddress() const { return address; }
 
+    // The table whose image format marks pictures to upload; the defaults' when unset.
+    const FormatTable* formats = nullptr;
+
 Q_SIGNALS:
     // After each publish: the post's address, or empty with the message shown.
     void publishFinished(bool ok, const QString& text);
@@ -62,6 +67,17 @@ private:
     void whenFree(std::function<void()> go);
     void send(const StoredAccount& account, const QString& password, BlogPost post, const PostLink& before,
               const QString& path);
+    // A picture going to the blog with the post.
+    struct PendingImage {
+        PostImages::Upload upload;
+        BlogMedia media;
+    };
+    // Uploads the pictures not yet on the blog, then sends the post naming them by their
+    // addresses there.
+    void sendWithImages(const StoredAccount& account, const QString& password, BlogPost post,
+                        const PostLink& before, const QString& path,
+                        std::vector<PostImages::Reference> references, QHash<QString, QString> addresses,
+                        std::vector<PendingImage> pending);
     void sent(const StoredAccount& account, const BlogResult<BlogPost>& result, const BlogPost& post);
     void showBusy(const QString& text);
     void showDone(const QString& text, const QString& link);
@@ -70,6 +86,7 @@ private:
 
     ProfileStore& settings;
     ProfileStore links;
+    ProfileStore uploads;
     FileCommands& files;
     EditPane& pane;
     QWidget* window;

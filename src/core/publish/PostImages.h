@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/publish/BlogTypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <vector>
+
+class ProfileStore;
+
+// Pictures the text shows from this computer: in the image format, a `src` that is a path
+// or a file: address. They go to the blog's media library, and what is sent names them
+// by their address there; the document keeps its paths.
+namespace PostImages {
+
+struct Reference {
+    qsizetype start = 0; // of the src text
+    qsizetype length = 0;
+    QString path; // absolute, cleaned
+};
+// `begin` and `end` are the image format as inserted; a relative path is taken from `folder`.
+std::vector<Reference> find(const QString& text, const QString& begin, const QString& end,
+                            const QString& folder);
+// The text with each reference whose path `addresses` holds replaced by that address.
+QString replaced(QString text, const std::vector<Reference>& references,
+                 const QHash<QString, QString>& addresses);
+QByteArray mimeType(const QString& path);
+
+// Which file (path, size and modification time) went to which address on which account:
+// kept in a file of its own in the settings folder, re-read before each write.
+struct Upload {
+    QString path;
+    qint64 size = 0;
+    QDateTime modified;
+};
+QString fileName();
+QString findUpload(const ProfileStore& store, const QString& accountId, const Upload& upload);
+void rememberUpload(ProfileStore& store, const QString& accountId, const Upload& upload,
+                    const QString& address);
+
+} // namespace PostImages
