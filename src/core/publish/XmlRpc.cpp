@@ -349,8 +349,7 @@ QDateTime readDateTime(QStringView text)
     QString date = t.left(tee);
     date.remove(u'-');
     QString time = t.mid(tee + 1);
-    Qt::TimeSpec spec = Qt::UTC;
-    int offset = 0;
+    int offset = 0; // seconds east of UTC; a time with no zone or Z is UTC
     if (time.endsWith(u'Z')) {
         time.chop(1);
     } else if (time.size() > 6 && (time[time.size() - 6] == u'+' || time[time.size() - 6] == u'-')) {
@@ -361,7 +360,6 @@ QDateTime readDateTime(QStringView text)
         if (!okH || !okM || zone[3] != u':')
             return {};
         offset = sign * (h * 3600 + m * 60);
-        spec = Qt::OffsetFromUTC;
         time.chop(6);
     }
     const qsizetype dot = time.indexOf(u'.');
@@ -371,8 +369,7 @@ QDateTime readDateTime(QStringView text)
     const QTime tm = QTime::fromString(time, u"HH:mm:ss");
     if (!d.isValid() || !tm.isValid())
         return {};
-    QDateTime dt = spec == Qt::UTC ? QDateTime(d, tm, Qt::UTC) : QDateTime(d, tm, Qt::OffsetFromUTC, offset);
-    return dt.toUTC();
+    return QDateTime(d, tm, Qt::OffsetFromUTC, offset).toUTC();
 }
 
 } // namespace XmlRpc

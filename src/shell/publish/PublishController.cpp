@@ -23,6 +23,15 @@
 #include <QStatusBar>
 
 namespace {
+// The place of the account with `id` in the list, or `fallback` when none has it.
+int accountIndexOf(const std::vector<StoredAccount>& accounts, const QString& id, int fallback)
+{
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        if (accounts[i].id == id)
+            return int(i);
+    return fallback;
+}
+
 ProfileStore linksStore(const ProfileStore& settings, const QString& name = PostLinks::fileName())
 {
     if (settings.path().isEmpty())
@@ -203,9 +212,7 @@ void PublishController::Publish()
         dialog.title = first;
         dialog.dropFirstLine = !first.isEmpty();
     }
-    for (std::size_t i = 0; i < accounts.size(); ++i)
-        if (accounts[i].id == link.accountId)
-            dialog.accountIndex = int(i);
+    dialog.accountIndex = accountIndexOf(accounts, link.accountId, dialog.accountIndex);
     // The chosen account's password is asked for, when it must be, before the dialog shows.
     if (!passwordFor(accounts[std::size_t(dialog.accountIndex)]))
         return;
@@ -497,9 +504,7 @@ void PublishController::OpenRecentPost()
     RecentPostsDlg dialog(window);
     dialog.accounts = accounts;
     const PostLink link = currentLink();
-    for (std::size_t i = 0; i < accounts.size(); ++i)
-        if (accounts[i].id == link.accountId)
-            dialog.accountIndex = int(i);
+    dialog.accountIndex = accountIndexOf(accounts, link.accountId, dialog.accountIndex);
     if (!passwordFor(accounts[std::size_t(dialog.accountIndex)]))
         return;
     dialog.postsWanted = [this, &dialog](int index) {
