@@ -1,4 +1,5 @@
 // The link from a document to its post, kept beside the settings.
+#include "core/publish/PostImages.h"
 #include "core/publish/PostLinks.h"
 #include "core/settings/ProfileStore.h"
 
@@ -12,6 +13,10 @@ private Q_SLOTS:
     void roundTripByExactPath();
     void twoCopiesKeepEachOthersLinks();
     void untitledIsNeverWritten();
+    void linkAsTextForAnUntitledCopy_data();
+    void linkAsTextForAnUntitledCopy();
+    void textWithoutAPostGivesNoLink();
+    void twoCopiesKeepEachOthersUploads();
 };
 
 namespace {
@@ -27,6 +32,18 @@ PostLink sample(const QString& id)
     l.tags = QStringLiteral("a, b");
     l.draft = false;
     return l;
+}
+
+void compareLinks(const PostLink& l, const PostLink& expected)
+{
+    QCOMPARE(l.postId, expected.postId);
+    QCOMPARE(l.accountId, expected.accountId);
+    QCOMPARE(l.modified, expected.modified);
+    QCOMPARE(l.title, expected.title);
+    QCOMPARE(l.link, expected.link);
+    QCOMPARE(l.categories, expected.categories);
+    QCOMPARE(l.tags, expected.tags);
+    QCOMPARE(l.draft, expected.draft);
 }
 } // namespace
 
@@ -53,16 +70,9 @@ void TestPostLinks::roundTripByExactPath()
         PostLinks::remember(store, path, sample(QStringLiteral("42")));
     }
     ProfileStore again(file);
-    const PostLink l = PostLinks::find(again, path);
-    const PostLink expected = sample(QStringLiteral("42"));
-    QCOMPARE(l.postId, expected.postId);
-    QCOMPARE(l.accountId, expected.accountId);
-    QCOMPARE(l.modified, expected.modified);
-    QCOMPARE(l.title, expected.title);
-    QCOMPARE(l.link, expected.link);
-    QCOMPARE(l.categories, expected.categories);
-    QCOMPARE(l.tags, expected.tags);
-    QCOMPARE(l.draft, expected.draft);
+    compareLinks(PostLinks::find(again, path), sample(QStringLiteral("42")));
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!PostLinks::find(again, other).linked());
 
     PostLinks::forget(again, path);
@@ -96,6 +106,66 @@ void TestPostLinks::untitledIsNeverWritten()
     PostLinks::remember(store, QString(), sample(QStringLiteral("9")));
     QVERIFY(!QFile::exists(file));
     QVERIFY(!PostLinks::find(store, QString()).linked());
+}
+
+Q_DECLARE_METATYPE(PostLink)
+
+void TestPostLinks::linkAsTextForAnUntitledCopy_data()
+{
+    QTest::addColumn<PostLink>("link");
+    QTest::newRow("sample") << sample(QStringLiteral("42"));
+    PostLink odd = sample(QStringLiteral("1234567890123456789012"));
+    odd.title = QStringLiteral("a&post=9&title=x %41 =\n\r\t😀");
+    odd.tags = QStringLiteral("&&, ==");
+    odd.link = QStringLiteral("https://blog.example/?p=1&preview=true#x");
+    odd.categories = {QStringLiteral("a&b=c"), QStringLiteral("%")};
+    odd.draft = true;
+    odd.modified = {};
+    QTest::newRow("separators and escapes in every field") << odd;
+    PostLink bare;
+    bare.postId = QStringLiteral("7");
+    QTest::newRow("only an ID") << bare;
+}
+
+void TestPostLinks::linkAsTextForAnUntitledCopy()
+{
+    QFETCH(PostLink, link);
+    const QString text = PostLinks::toText(link);
+    QVERIFY(!text.contains(u'\n') && !text.contains(u'\r'));
+    compareLinks(PostLinks::fromText(text), link);
+}
+
+void TestPostLinks::textWithoutAPostGivesNoLink()
+{
+    QCOMPARE(PostLinks::toText(PostLink{}), QString());
+    for (const QString& text :
+         {QString(), QStringLiteral("garbage"), QStringLiteral("Account=a&Post=&Title=t"),
+          QStringLiteral("=&&Post"), QStringLiteral("Post%3D5")})
+        QVERIFY2(!PostLinks::fromText(text).linked(), qPrintable(text));
+}
+
+void TestPostLinks::twoCopiesKeepEachOthersUploads()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(PostImages::fileName());
+    ProfileStore first(file);
+    ProfileStore second(file);
+    const PostImages::Upload a{QStringLiteral("/p/a.png"), 10,
+                               QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC)};
+    const PostImages::Upload b{QStringLiteral("/p/b.png"), 20, a.modified};
+    // Both have read the file before either writes.
+    QVERIFY(PostImages::findUpload(first, QStringLiteral("acc"), a).isEmpty());
+    QVERIFY(PostImages::findUpload(second, QStringLiteral("acc"), b).isEmpty());
+    PostImages::rememberUpload(first, QStringLiteral("acc"), a, QStringLiteral("https://x/a.png"));
+    PostImages::rememberUpload(second, QStringLiteral("acc"), b, QStringLiteral("https://x/b.png"));
+    PostImages::rememberUpload(first, QStringLiteral("other"), b, QStringLiteral("https://y/b.png"));
+
+    ProfileStore third(file);
+    QCOMPARE(PostImages::findUpload(third, QStringLiteral("acc"), a), QStringLiteral("https://x/a.png"));
+    QCOMPARE(PostImages::findUpload(third, QStringLiteral("acc"), b), QStringLiteral("https://x/b.png"));
+    QCOMPARE(PostImages::findUpload(third, QStringLiteral("other"), b), QStringLiteral("https://y/b.png"));
+    // A changed file is another upload.
+    QVERIFY(PostImages::findUpload(third, QStringLiteral("acc"), {a.path, 11, a.modified}).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPostLinks)

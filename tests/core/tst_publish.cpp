@@ -120,6 +120,7 @@ private Q_SLOTS:
 
     void accountsLiveInTheirOwnSection();
     void twoCopiesKeepEachOthersAccounts();
+    void twoCopiesEditingOneAccountKeepEachOthersFields();
 };
 
 void TestPublish::linkHeader_data()
@@ -816,6 +817,51 @@ void TestPublish::twoCopiesKeepEachOthersAccounts()
     BlogAccounts::save(second, y);
     QCOMPARE(names(BlogAccounts::load(second)), QStringList{"y2"});
     QCOMPARE(names(BlogAccounts::load(ProfileStore(path))), QStringList{"y2"});
+}
+
+void TestPublish::twoCopiesEditingOneAccountKeepEachOthersFields()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    ProfileStore first(path), second(path);
+    StoredAccount made;
+    made.name = QStringLiteral("日記");
+    made.site = QUrl(QStringLiteral("https://blog.example/"));
+    made.user = QStringLiteral("me");
+    made = BlogAccounts::save(first, made);
+    // Each copy's accounts dialog shows the account as it was.
+    const StoredAccount seenByFirst = BlogAccounts::load(first).front();
+    const StoredAccount seenBySecond = BlogAccounts::load(second).front();
+
+    StoredAccount renamed = seenByFirst;
+    renamed.name = QStringLiteral("旅日記");
+    BlogAccounts::save(first, renamed, &seenByFirst);
+    StoredAccount moved = seenBySecond;
+    moved.kind = BlogKind::XmlRpc;
+    moved.user = QStringLiteral("you");
+    moved.plainHttpConsent = true;
+    const StoredAccount stored = BlogAccounts::save(second, moved, &seenBySecond);
+    // What the second copy stores, and says it stored, keeps the first copy's new name.
+    QCOMPARE(stored.name, QStringLiteral("旅日記"));
+    const std::vector<StoredAccount> both = BlogAccounts::load(ProfileStore(path));
+    QCOMPARE(both.size(), size_t(1));
+    QCOMPARE(both[0].name, QStringLiteral("旅日記"));
+    QCOMPARE(both[0].kind, BlogKind::XmlRpc);
+    QCOMPARE(both[0].user, QStringLiteral("you"));
+    QCOMPARE(both[0].site, made.site);
+    QVERIFY(both[0].plainHttpConsent);
+
+    // One copy removed it while the other edited it: the edit brings it back whole.
+    const StoredAccount before = BlogAccounts::load(second).front();
+    BlogAccounts::remove(first, made.id);
+    StoredAccount edited = before;
+    edited.name = QStringLiteral("戻った");
+    BlogAccounts::save(second, edited, &before);
+    const std::vector<StoredAccount> back = BlogAccounts::load(ProfileStore(path));
+    QCOMPARE(back.size(), size_t(1));
+    QCOMPARE(back[0].name, QStringLiteral("戻った"));
+    QCOMPARE(back[0].site, made.site);
+    QCOMPARE(back[0].user, QStringLiteral("you"));
 }
 
 QTEST_GUILESS_MAIN(TestPublish)

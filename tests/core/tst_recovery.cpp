@@ -112,6 +112,7 @@ private Q_SLOTS:
     void fileCommands();
     void copyFollowsTheTextAndName();
     void encodingTravelsWithTheCopy();
+    void untitledPostLinkTravelsWithTheCopy();
     void leftCopyAnswers_data();
     void leftCopyAnswers();
     void badCopyIsSetAside_data();
@@ -159,6 +160,9 @@ void TestRecovery::copyRoundTrip_data()
     other.encoding = QStringLiteral("UTF-8 BOM");
     other.time = {};
     QTest::newRow("another encoding, no time") << other;
+    RecoveryCopy linked = sampleCopy(QString());
+    linked.post = QStringLiteral("Post=12&Title=%0A\nlength=0\n\nsha256=x&=%");
+    QTest::newRow("untitled, tied to a post, line breaks in its link") << linked;
 }
 
 void TestRecovery::copyRoundTrip()
@@ -171,6 +175,9 @@ void TestRecovery::copyRoundTrip()
     QCOMPARE(parsed.copy->name, copy.name);
     QCOMPARE(parsed.copy->encoding, copy.encoding);
     QCOMPARE(parsed.copy->time, copy.time);
+    QCOMPARE(parsed.copy->post, copy.post);
+    // A copy tied to no post has no key for it: older readers see nothing new.
+    QCOMPARE(copy.encode().contains("\npost="), !copy.post.isEmpty());
 }
 
 void TestRecovery::damagedCopy_data()
@@ -767,6 +774,44 @@ void TestRecovery::encodingTravelsWithTheCopy()
     copy.encoding = QStringLiteral("KOI8-R");
     s.recovery.restore(copy);
     QCOMPARE(s.files.encoding.toString(), utf8);
+}
+
+void TestRecovery::untitledPostLinkTravelsWithTheCopy()
+{
+    QString link = QStringLiteral("Post=5");
+    {
+        Session s(dir->path());
+        s.files.untitledPostLink = [&] { return link; };
+        s.type(QStringLiteral("記事"));
+        s.wait(3000);
+        QCOMPARE(s.copyOnDisk()->post, link);
+        // Asked again for each copy.
+        link = QStringLiteral("Post=6");
+        s.type(QStringLiteral("。"));
+        s.wait(3000);
+        QCOMPARE(s.copyOnDisk()->post, link);
+        // A named document's post is kept by its path, not in the copy.
+        s.prompts.saveAnswers = {inDir("entry.txt")};
+        QVERIFY(s.files.SaveDocumentAs());
+        s.type(QStringLiteral("追記"));
+        s.wait(3000);
+        QCOMPARE(s.copyOnDisk()->name, inDir("entry.txt"));
+        QCOMPARE(s.copyOnDisk()->post, QString());
+    }
+
+    // Restoring hands the link back for an untitled copy only, an empty one included.
+    Session s(dir->path());
+    QStringList handed;
+    s.files.restoreUntitledPostLink = [&](const QString& text) { handed.append(text); };
+    RecoveryCopy copy = sampleCopy(QString());
+    copy.post = QStringLiteral("Post=7");
+    s.recovery.restore(copy);
+    copy.name = QStringLiteral("relative.txt"); // comes back untitled
+    s.recovery.restore(copy);
+    copy.name = inDir("a.txt");
+    s.recovery.restore(copy);
+    s.recovery.restore(sampleCopy(QString()));
+    QCOMPARE(handed, (QStringList{QStringLiteral("Post=7"), QStringLiteral("Post=7"), QString()}));
 }
 
 void TestRecovery::restoreGivesBackAModifiedDocument_data()

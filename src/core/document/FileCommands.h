@@ -31,6 +31,12 @@ public:
     // saved under `path`, and when the document was replaced by a new or opened one.
     std::function<void(const QString& path)> savedAs;
     std::function<void()> replaced;
+    // An untitled document's tie to its blog post has no file to live by: its owner gives
+    // it as text for the recovery copy, takes it back from a restored copy, and calls
+    // `postLinkChanged` when it changed, so that a fresh copy is due.
+    std::function<QString()> untitledPostLink;
+    std::function<void(const QString& link)> restoreUntitledPostLink;
+    std::function<void()> postLinkChanged;
     // What the document is saved in; a loaded file keeps its own.
     DocumentEncoding encoding;
     // What New and the template document are saved in (a setting).

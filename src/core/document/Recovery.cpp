@@ -43,6 +43,8 @@ QByteArray RecoveryCopy::encode() const
     out += field("name", name);
     out += field("encoding", encoding);
     out += field("time", timeText(time));
+    if (!post.isEmpty())
+        out += field("post", post);
     out += "length=" + QByteArray::number(body.size()) + '\n';
     out += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     out += '\n';
@@ -102,6 +104,7 @@ ParsedRecoveryCopy RecoveryCopy::decode(QByteArrayView bytes)
     copy.text = QString::fromUtf8(body);
     copy.name = QString::fromUtf8(fields.value("name"));
     copy.encoding = QString::fromUtf8(fields.value("encoding"));
+    copy.post = QString::fromUtf8(fields.value("post"));
     const QByteArray time = fields.value("time");
     if (!time.isEmpty()) {
         copy.time = QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate);
@@ -457,6 +460,8 @@ void DocumentRecovery::tick()
     const QDateTime time = clock.wallTime();
     // The offset is fixed here, so that the writer's thread needs no time-zone look-up.
     copy.time = time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()) : time;
+    if (files.filePath.isEmpty() && files.untitledPostLink)
+        copy.post = files.untitledPostLink();
     schedule.submitted();
     awaited = writer->write(std::move(copy));
 }
@@ -505,6 +510,9 @@ void DocumentRecovery::restore(const RecoveryCopy& copy)
     files.fileTitle = files.filePath.isEmpty() ? QString() : FileCommands::displayName(files.filePath);
     files.SetDocumentTitle(files.fileTitle.isEmpty() ? resString(Str::Untitled) : files.fileTitle);
     files.modified = 1;
+    // A named document's post is found by its path; only an untitled one needs the copy's.
+    if (files.filePath.isEmpty() && files.restoreUntitledPostLink)
+        files.restoreUntitledPostLink(copy.post);
 }
 
 namespace {

@@ -25,6 +25,10 @@ struct RecoveryCopy {
     QString name;
     QString encoding = DefaultEncoding;
     QDateTime time;
+    // An untitled document's tie to its blog post, as text its owner reads back; empty when
+    // none. Only written when present, so that older readers, which skip keys they do not
+    // know, read the rest as before.
+    QString post;
 
     friend bool operator==(const RecoveryCopy&, const RecoveryCopy&) = default;
 

@@ -33,6 +33,21 @@ QStringList readIds(const ProfileStore& store)
     return ids;
 }
 
+StoredAccount read(const ProfileStore& store, const QString& id)
+{
+    const QString s = section();
+    StoredAccount a;
+    a.id = id;
+    a.name = store.readString(s, key(id, Name), QString());
+    a.kind = store.readString(s, key(id, Kind), QString()) == BlogAccounts::kindName(BlogKind::XmlRpc)
+                 ? BlogKind::XmlRpc
+                 : BlogKind::WordPress;
+    a.site = QUrl(store.readString(s, key(id, Site), QString()));
+    a.user = store.readString(s, key(id, User), QString());
+    a.plainHttpConsent = store.readInt(s, key(id, PlainHttp), 0) != 0;
+    return a;
+}
+
 QString newId(const QStringList& taken)
 {
     QString id;
@@ -69,40 +84,41 @@ QString kindName(BlogKind kind)
 std::vector<StoredAccount> load(const ProfileStore& store)
 {
     std::vector<StoredAccount> accounts;
-    const QString s = section();
     for (const QString& id : readIds(store)) {
-        StoredAccount a;
-        a.id = id;
-        a.name = store.readString(s, key(id, Name), QString());
-        a.kind = store.readString(s, key(id, Kind), QString()) == kindName(BlogKind::XmlRpc)
-                     ? BlogKind::XmlRpc
-                     : BlogKind::WordPress;
-        a.site = QUrl(store.readString(s, key(id, Site), QString()));
-        a.user = store.readString(s, key(id, User), QString());
-        a.plainHttpConsent = store.readInt(s, key(id, PlainHttp), 0) != 0;
+        StoredAccount a = read(store, id);
         if (a.site.isValid() && !a.site.isEmpty())
             accounts.push_back(a);
     }
     return accounts;
 }
 
-StoredAccount save(ProfileStore& store, StoredAccount account)
+StoredAccount save(ProfileStore& store, StoredAccount account, const StoredAccount* asRead)
 {
     const QString s = section();
     ProfileStore::Batch batch(store);
     QStringList ids = readIds(store);
     if (account.id.isEmpty())
         account.id = newId(ids);
-    store.writeString(s, key(account.id, Name), account.name);
-    store.writeString(s, key(account.id, Kind), kindName(account.kind));
-    store.writeString(s, key(account.id, Site), account.site.toString(QUrl::FullyEncoded));
-    store.writeString(s, key(account.id, User), account.user);
-    store.writeInt(s, key(account.id, PlainHttp), account.plainHttpConsent ? 1 : 0);
-    if (!ids.contains(account.id)) {
+    const bool listed = ids.contains(account.id);
+    const bool whole = !listed || !asRead || asRead->id != account.id;
+    const auto put = [&](const QString& field, const QString& value, const QString& before) {
+        if (whole || value != before)
+            store.writeString(s, key(account.id, field), value);
+    };
+    const StoredAccount none;
+    const StoredAccount& before = asRead ? *asRead : none;
+    put(Name, account.name, before.name);
+    put(Kind, kindName(account.kind), kindName(before.kind));
+    put(Site, account.site.toString(QUrl::FullyEncoded), before.site.toString(QUrl::FullyEncoded));
+    put(User, account.user, before.user);
+    put(PlainHttp, account.plainHttpConsent ? QStringLiteral("1") : QStringLiteral("0"),
+        before.plainHttpConsent ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!listed) {
         ids.append(account.id);
         store.writeString(s, Ids, ids.join(u','));
     }
-    return account;
+    // As the file now holds it, with what another copy changed.
+    return read(store, account.id);
 }
 
 void remove(ProfileStore& store, const QString& id)

@@ -30,7 +30,10 @@ namespace BlogAccounts {
 std::vector<StoredAccount> load(const ProfileStore& store);
 // Adds the account (an empty ID gets a new one) or writes over the one with its ID.
 // Returns the account as stored, with its ID.
-StoredAccount save(ProfileStore& store, StoredAccount account);
+// With `asRead`, the account as this copy read it before the writer edited it, only the
+// fields the writer changed are written, so that what another copy changed meanwhile in
+// the others stays; an account another copy removed meanwhile comes back whole.
+StoredAccount save(ProfileStore& store, StoredAccount account, const StoredAccount* asRead = nullptr);
 void remove(ProfileStore& store, const QString& id);
 
 QString kindName(BlogKind kind);

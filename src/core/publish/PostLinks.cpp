@@ -4,6 +4,9 @@
 #include "core/settings/ProfileStore.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QUrl>
+#include <utility>
 
 namespace {
 const QString Path = QStringLiteral("Path");
@@ -77,6 +80,55 @@ void remember(ProfileStore& store, const QString& documentPath, const PostLink& 
 void forget(ProfileStore& store, const QString& documentPath)
 {
     remember(store, documentPath, PostLink{});
+}
+
+namespace {
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+} // namespace
+
+QString toText(const PostLink& link)
+{
+    if (!link.linked())
+        return {};
+    const std::pair<QString, QString> fields[] = {
+        {Account, link.accountId},
+        {Post, link.postId},
+        {Modified, link.modified.toUTC().toString(Qt::ISODateWithMs)},
+        {Title, link.title},
+        {Link, link.link},
+        {Categories, link.categories.join(u'\t')},
+        {Tags, link.tags},
+        {Draft, link.draft ? QStringLiteral("1") : QStringLiteral("0")},
+    };
+    QStringList parts;
+    for (const auto& [name, value] : fields)
+        parts.append(name + u'=' + encoded(value));
+    return parts.join(u'&');
+}
+
+PostLink fromText(const QString& text)
+{
+    QHash<QString, QString> fields;
+    for (const QString& part : text.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq > 0)
+            fields.insert(part.left(eq), QUrl::fromPercentEncoding(part.mid(eq + 1).toLatin1()));
+    }
+    PostLink link;
+    link.postId = fields.value(Post);
+    if (!link.linked())
+        return {};
+    link.accountId = fields.value(Account);
+    link.modified = QDateTime::fromString(fields.value(Modified), Qt::ISODate);
+    link.title = fields.value(Title);
+    link.link = fields.value(Link);
+    link.categories = fields.value(Categories).split(u'\t', Qt::SkipEmptyParts);
+    link.tags = fields.value(Tags);
+    link.draft = fields.value(Draft) != u"0";
+    return link;
 }
 
 } // namespace PostLinks

@@ -33,4 +33,9 @@ PostLink find(const ProfileStore& store, const QString& documentPath);
 // copies keep each other's links.
 void remember(ProfileStore& store, const QString& documentPath, const PostLink& link);
 void forget(ProfileStore& store, const QString& documentPath);
+
+// An untitled document's link as one line of text, for its recovery copy, and back; text
+// that is not such a line gives no link.
+QString toText(const PostLink& link);
+PostLink fromText(const QString& text);
 } // namespace PostLinks

@@ -149,7 +149,8 @@ void AccountsDlg::edit()
     dialog.editing = true;
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const StoredAccount saved = BlogAccounts::save(store, dialog.account);
+    // Only what was changed here: another running copy may have changed the rest meanwhile.
+    const StoredAccount saved = BlogAccounts::save(store, dialog.account, &before);
     storePassword(before, saved, dialog.password);
     reload(saved.id);
 }

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -51,6 +52,30 @@ QString withoutFirstLine(const QString& text)
     return end < 0 ? QString() : text.mid(end + 1);
 }
 
+// Draws its text cut in the middle to its width: a post's address keeps its host and its
+// end in a narrow window, and the tooltip holds it whole.
+class MiddleElidedLabel : public QLabel {
+public:
+    QString shownText() const
+    {
+        return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize full = QLabel::minimumSizeHint();
+        return {std::min(full.width(), fontMetrics().horizontalAdvance(QStringLiteral("公開: …")) * 2),
+                full.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.drawText(contentsRect(), int(alignment()), shownText());
+    }
+};
+
 QString shownTime(const QDateTime& time)
 {
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
@@ -64,7 +89,7 @@ PublishController::PublishController(ProfileStore& settingsStore, FileCommands& 
       uploads(linksStore(settingsStore, PostImages::fileName())), files(fileCommands), pane(editPane),
       window(parentWindow)
 {
-    label = new QLabel;
+    label = new MiddleElidedLabel;
     label->setObjectName(QStringLiteral("PublishStatus"));
     label->setTextFormat(Qt::PlainText);
     cancel = new QPushButton(resString(Str::CancelButton));
@@ -90,12 +115,18 @@ PublishController::PublishController(ProfileStore& settingsStore, FileCommands& 
         }
     };
     files.replaced = [this] { untitledLink = {}; };
+    // An untitled document's post lives in its recovery copy, so that a restored one still
+    // updates its post rather than making a new one.
+    files.untitledPostLink = [this] { return PostLinks::toText(untitledLink); };
+    files.restoreUntitledPostLink = [this](const QString& text) { untitledLink = PostLinks::fromText(text); };
 }
 
 PublishController::~PublishController()
 {
     files.savedAs = nullptr;
     files.replaced = nullptr;
+    files.untitledPostLink = nullptr;
+    files.restoreUntitledPostLink = nullptr;
 }
 
 void PublishController::registerCommands(CommandMap& map)
@@ -112,16 +143,19 @@ PostLink PublishController::currentLink() const
 
 void PublishController::linkChanged(const QString& path, const PostLink& link)
 {
-    if (path.isEmpty())
-        untitledLink = link;
-    else
+    if (!path.isEmpty()) {
         PostLinks::remember(links, path, link);
+        return;
+    }
+    untitledLink = link;
+    if (files.postLinkChanged)
+        files.postLinkChanged();
 }
 
-std::optional<QString> PublishController::passwordFor(const StoredAccount& account)
+std::optional<BlogAccount> PublishController::signIn(const StoredAccount& account)
 {
     if (std::optional<QString> stored = passwordStore.read(account.passwordKey()))
-        return stored;
+        return account.account(*stored);
     bool ok = false;
     const QString typed = QInputDialog::getText(window, resString(Str::AppTitle),
                                                 resString(Str::PublishAskPassword).arg(account.name),
@@ -130,9 +164,26 @@ std::optional<QString> PublishController::passwordFor(const StoredAccount& accou
         return std::nullopt;
     // Asked for because no keyring had it: kept in memory for this run only.
     passwordStore.keepForRun(account.passwordKey(), typed);
-    return typed;
+    return account.account(typed);
 }
 
+std::optional<std::vector<StoredAccount>> PublishController::commandAccounts(int& index)
+{
+    if (blogWorker.busy()) {
+        showDone(resString(Str::PublishBusy), {});
+        return std::nullopt;
+    }
+    std::vector<StoredAccount> accounts = BlogAccounts::load(settings);
+    if (accounts.empty()) {
+        QMessageBox::warning(window, resString(Str::AppTitle), resString(Str::PublishNoAccount));
+        return std::nullopt;
+    }
+    index = accountIndexOf(accounts, currentLink().accountId, 0);
+    // Asked for, when it must be, before the dialog shows, so that its list can come at once.
+    if (!signIn(accounts[std::size_t(index)]))
+        return std::nullopt;
+    return accounts;
+}
 ConnectionTest PublishController::connectionTest()
 {
     return [this](const BlogAccount& account, std::function<void(bool, QString)> done) {
@@ -155,44 +206,41 @@ void PublishController::EditAccounts()
     dialog.exec();
 }
 
-void PublishController::fetchCategories(PublishDlg* dialog, int index)
+template <typename Dialog, typename Item>
+void PublishController::fetchList(Dialog* dialog, int index,
+                                  std::function<BlogResult<std::vector<Item>>(BlogClient&)> call,
+                                  void (Dialog::*show)(int, const std::vector<Item>&, const QString&))
 {
-    const StoredAccount account = dialog->accounts[std::size_t(index)];
-    const std::optional<QString> password = passwordFor(account);
-    if (!password) {
-        dialog->showCategories(index, {}, resString(Str::PublishCanceled));
+    const std::optional<BlogAccount> blog = signIn(dialog->accounts[std::size_t(index)]);
+    if (!blog) {
+        (dialog->*show)(index, {}, resString(Str::PublishCanceled));
         return;
     }
-    QPointer<PublishDlg> target(dialog);
-    const auto done = [target, index](BlogResult<std::vector<BlogCategory>> result) {
-        if (target)
-            target->showCategories(index, result.value,
-                                   result.ok() ? QString() : blogErrorText(result.error));
-    };
-    if (!blogWorker.run<BlogResult<std::vector<BlogCategory>>>(
-            account.account(*password), [](BlogClient& client) { return client.categories(); }, done)) {
-        // One call at a time: ask again once the one under way is over.
-        auto* waiting = new QMetaObject::Connection;
-        *waiting = connect(&blogWorker, &BlogWorker::finished, this, [this, target, index, waiting] {
-            disconnect(*waiting);
-            delete waiting;
-            if (target && target->accountIndex == index)
-                fetchCategories(target, index);
-        });
-    }
+    QPointer<Dialog> target(dialog);
+    whenFree([this, target, index, blog = *blog, call, show] {
+        if (!target || target->accountIndex != index)
+            return;
+        blogWorker.run<BlogResult<std::vector<Item>>>(
+            blog, call, [target, index, show](BlogResult<std::vector<Item>> result) {
+                if (target)
+                    (target.data()->*show)(index, result.value,
+                                           result.ok() ? QString() : blogErrorText(result.error));
+            });
+    });
 }
 
+void PublishController::fetchCategories(PublishDlg* dialog, int index)
+{
+    fetchList<PublishDlg, BlogCategory>(
+        dialog, index, [](BlogClient& client) { return client.categories(); }, &PublishDlg::showCategories);
+}
 void PublishController::Publish()
 {
-    if (blogWorker.busy()) {
-        showDone(resString(Str::PublishBusy), {});
+    int index = 0;
+    const std::optional<std::vector<StoredAccount>> found = commandAccounts(index);
+    if (!found)
         return;
-    }
-    const std::vector<StoredAccount> accounts = BlogAccounts::load(settings);
-    if (accounts.empty()) {
-        QMessageBox::warning(window, resString(Str::AppTitle), resString(Str::PublishNoAccount));
-        return;
-    }
+    const std::vector<StoredAccount>& accounts = *found;
     // The document as it stands now; typing on while the post is sent changes nothing of it.
     const QString path = files.filePath;
     const QString text = pane.text();
@@ -212,17 +260,14 @@ void PublishController::Publish()
         dialog.title = first;
         dialog.dropFirstLine = !first.isEmpty();
     }
-    dialog.accountIndex = accountIndexOf(accounts, link.accountId, dialog.accountIndex);
-    // The chosen account's password is asked for, when it must be, before the dialog shows.
-    if (!passwordFor(accounts[std::size_t(dialog.accountIndex)]))
-        return;
+    dialog.accountIndex = index;
     // Asked for once the dialog shows: another account's password may have to be asked for.
-    dialog.categoriesWanted = [this, &dialog](int index) {
+    dialog.categoriesWanted = [this, &dialog](int wanted) {
         QMetaObject::invokeMethod(
             &dialog,
-            [this, &dialog, index] {
-                if (dialog.accountIndex == index)
-                    fetchCategories(&dialog, index);
+            [this, &dialog, wanted] {
+                if (dialog.accountIndex == wanted)
+                    fetchCategories(&dialog, wanted);
             },
             Qt::QueuedConnection);
     };
@@ -232,8 +277,8 @@ void PublishController::Publish()
     blogWorker.cancel();
 
     const StoredAccount account = accounts[std::size_t(dialog.accountIndex)];
-    const std::optional<QString> password = passwordFor(account);
-    if (!password)
+    const std::optional<BlogAccount> blog = signIn(account);
+    if (!blog)
         return;
     BlogPost post;
     post.id = dialog.updatesPost() ? link.postId : QString();
@@ -282,41 +327,65 @@ void PublishController::Publish()
         pending.push_back(std::move(p));
     }
 
-    PostLink before = post.id.isEmpty() ? PostLink{} : link;
+    Outgoing out{account,
+                 *blog,
+                 post,
+                 post.id.isEmpty() ? PostLink{} : link,
+                 path,
+                 std::move(references),
+                 std::move(addresses),
+                 std::move(pending)};
     // The category list still under way ends first: one call at a time.
-    const auto go = [this, account, secret = *password, post, before, path, references, addresses, pending] {
-        sendWithImages(account, secret, post, before, path, references, addresses, pending);
-    };
-    if (!blogWorker.busy()) {
-        go();
-        return;
-    }
-    auto* waiting = new QMetaObject::Connection;
-    *waiting = connect(&blogWorker, &BlogWorker::finished, this, [go, waiting] {
-        QObject::disconnect(*waiting);
-        delete waiting;
-        go();
-    });
+    whenFree([this, out] { confirmUpdate(out); });
 }
 
-void PublishController::sendWithImages(const StoredAccount& account, const QString& password, BlogPost post,
-                                       const PostLink& before, const QString& path,
-                                       std::vector<PostImages::Reference> references,
-                                       QHash<QString, QString> addresses, std::vector<PendingImage> pending)
+void PublishController::confirmUpdate(Outgoing out)
 {
-    if (pending.empty()) {
-        post.body = PostImages::replaced(post.body, references, addresses);
-        send(account, password, post, before, path);
+    if (out.post.id.isEmpty()) {
+        uploadImages(std::move(out));
         return;
     }
-    showBusy(resString(Str::PublishUploading).arg(account.name).arg(pending.size()));
+    // Whether the post was changed on the blog since we last sent it, asked before anything
+    // goes up: a No must leave no pictures on the blog for nothing.
+    showBusy(resString(Str::PublishSending).arg(out.account.name));
+    blogWorker.run<BlogResult<BlogPost>>(
+        out.blog, [id = out.post.id](BlogClient& client) { return client.post(id); },
+        [this, out](BlogResult<BlogPost> current) {
+            if (!current.ok()) {
+                sent(out.account, current, out.post);
+                return;
+            }
+            if (out.before.modified.isValid() && current.value.modified.isValid() &&
+                current.value.modified != out.before.modified) {
+                const auto answer = QMessageBox::question(
+                    window, resString(Str::AppTitle),
+                    resString(Str::PublishChangedOnBlog)
+                        .arg(shownTime(current.value.modified), shownTime(out.before.modified)),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                if (answer != QMessageBox::Yes) {
+                    BlogResult<BlogPost> stopped{BlogError{BlogError::Canceled, {}, {}, 0}};
+                    sent(out.account, stopped, out.post);
+                    return;
+                }
+            }
+            uploadImages(out);
+        });
+}
+
+void PublishController::uploadImages(Outgoing out)
+{
+    if (out.pending.empty()) {
+        deliver(std::move(out));
+        return;
+    }
+    showBusy(resString(Str::PublishUploading).arg(out.account.name).arg(out.pending.size()));
     std::vector<BlogMedia> media;
-    for (const PendingImage& p : pending)
+    for (const PendingImage& p : out.pending)
         media.push_back(p.media);
     // What went up is kept even when a later picture fails, so that it does not go twice.
     using Uploaded = std::pair<QStringList, BlogError>;
     blogWorker.run<Uploaded>(
-        account.account(password),
+        out.blog,
         [media](BlogClient& client) {
             Uploaded done;
             for (const BlogMedia& m : media) {
@@ -329,83 +398,33 @@ void PublishController::sendWithImages(const StoredAccount& account, const QStri
             }
             return done;
         },
-        [this, account, password, post, before, path, references, addresses, pending](Uploaded done) mutable {
+        [this, out](Uploaded done) mutable {
             for (qsizetype i = 0; i < done.first.size(); ++i) {
-                PostImages::rememberUpload(uploads, account.id, pending[std::size_t(i)].upload,
-                                           done.first[i]);
-                addresses.insert(pending[std::size_t(i)].upload.path, done.first[i]);
+                const PostImages::Upload& upload = out.pending[std::size_t(i)].upload;
+                PostImages::rememberUpload(uploads, out.account.id, upload, done.first[i]);
+                out.addresses.insert(upload.path, done.first[i]);
             }
             if (done.second.failed()) {
-                sent(account, BlogResult<BlogPost>(done.second), post);
+                sent(out.account, BlogResult<BlogPost>(done.second), out.post);
                 return;
             }
-            post.body = PostImages::replaced(post.body, references, addresses);
-            send(account, password, post, before, path);
+            out.pending.clear();
+            deliver(std::move(out));
         });
 }
 
-void PublishController::send(const StoredAccount& account, const QString& password, BlogPost post,
-                             const PostLink& before, const QString& path)
+void PublishController::deliver(Outgoing out)
 {
-    showBusy(resString(Str::PublishSending).arg(account.name));
-    const BlogAccount blog = account.account(password);
-    if (post.id.isEmpty()) {
-        blogWorker.run<BlogResult<BlogPost>>(
-            blog, [post](BlogClient& client) { return client.publish(post); },
-            [this, account, post, path](BlogResult<BlogPost> result) {
-                if (result.ok()) {
-                    PostLink link{account.id,
-                                  result.value.id,
-                                  result.value.modified,
-                                  post.title,
-                                  result.value.link,
-                                  post.categories,
-                                  post.tags.join(QStringLiteral(", ")),
-                                  post.draft};
-                    linkChanged(path, link);
-                }
-                sent(account, result, post);
-            });
-        return;
-    }
-    // An update: first whether the post was changed on the blog since we last sent it.
+    out.post.body = PostImages::replaced(out.post.body, out.references, out.addresses);
+    showBusy(resString(Str::PublishSending).arg(out.account.name));
     blogWorker.run<BlogResult<BlogPost>>(
-        blog, [id = post.id](BlogClient& client) { return client.post(id); },
-        [this, account, password, post, before, path](BlogResult<BlogPost> current) {
-            if (!current.ok()) {
-                sent(account, current, post);
-                return;
-            }
-            if (before.modified.isValid() && current.value.modified.isValid() &&
-                current.value.modified != before.modified) {
-                const auto answer = QMessageBox::question(
-                    window, resString(Str::AppTitle),
-                    resString(Str::PublishChangedOnBlog)
-                        .arg(shownTime(current.value.modified), shownTime(before.modified)),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-                if (answer != QMessageBox::Yes) {
-                    BlogResult<BlogPost> stopped{BlogError{BlogError::Canceled, {}, {}, 0}};
-                    sent(account, stopped, post);
-                    return;
-                }
-            }
-            showBusy(resString(Str::PublishSending).arg(account.name));
-            blogWorker.run<BlogResult<BlogPost>>(
-                account.account(password), [post](BlogClient& client) { return client.publish(post); },
-                [this, account, post, path](BlogResult<BlogPost> result) {
-                    if (result.ok()) {
-                        PostLink link{account.id,
-                                      result.value.id,
-                                      result.value.modified,
-                                      post.title,
-                                      result.value.link,
-                                      post.categories,
-                                      post.tags.join(QStringLiteral(", ")),
-                                      post.draft};
-                        linkChanged(path, link);
-                    }
-                    sent(account, result, post);
-                });
+        out.blog, [post = out.post](BlogClient& client) { return client.publish(post); },
+        [this, account = out.account, post = out.post, path = out.path](BlogResult<BlogPost> result) {
+            if (result.ok())
+                linkChanged(path, PostLink{account.id, result.value.id, result.value.modified, post.title,
+                                           result.value.link, post.categories,
+                                           post.tags.join(QStringLiteral(", ")), post.draft});
+            sent(account, result, post);
         });
 }
 
@@ -434,6 +453,11 @@ void PublishController::sent(const StoredAccount&, const BlogResult<BlogPost>& r
         Qt::QueuedConnection);
 }
 
+QString PublishController::shownStatus() const
+{
+    return static_cast<const MiddleElidedLabel*>(label)->shownText();
+}
+
 void PublishController::showBusy(const QString& text)
 {
     address.clear();
@@ -448,7 +472,7 @@ void PublishController::showDone(const QString& text, const QString& link)
 {
     address = link;
     label->setText(text);
-    label->setToolTip(text);
+    label->setToolTip(link.isEmpty() ? text : link);
     label->setVisible(!text.isEmpty());
     cancel->hide();
     open->setVisible(!link.isEmpty());
@@ -461,70 +485,46 @@ void PublishController::whenFree(std::function<void()> go)
         return;
     }
     auto* waiting = new QMetaObject::Connection;
-    *waiting = connect(&blogWorker, &BlogWorker::finished, this, [go, waiting] {
+    *waiting = connect(&blogWorker, &BlogWorker::finished, this, [this, go, waiting] {
         QObject::disconnect(*waiting);
         delete waiting;
-        go();
+        // What the finished call did next may have started another call.
+        whenFree(go);
     });
 }
 
 void PublishController::fetchPosts(RecentPostsDlg* dialog, int index)
 {
-    const StoredAccount account = dialog->accounts[std::size_t(index)];
-    const std::optional<QString> password = passwordFor(account);
-    if (!password) {
-        dialog->showPosts(index, {}, resString(Str::PublishCanceled));
-        return;
-    }
-    QPointer<RecentPostsDlg> target(dialog);
-    whenFree([this, target, index, blog = account.account(*password)] {
-        if (!target || target->accountIndex != index)
-            return;
-        blogWorker.run<BlogResult<std::vector<BlogPost>>>(
-            blog, [](BlogClient& client) { return client.recentPosts(20); },
-            [target, index](BlogResult<std::vector<BlogPost>> result) {
-                if (target)
-                    target->showPosts(index, result.value,
-                                      result.ok() ? QString() : blogErrorText(result.error));
-            });
-    });
+    fetchList<RecentPostsDlg, BlogPost>(
+        dialog, index, [](BlogClient& client) { return client.recentPosts(20); }, &RecentPostsDlg::showPosts);
 }
-
 void PublishController::OpenRecentPost()
 {
-    if (blogWorker.busy()) {
-        showDone(resString(Str::PublishBusy), {});
+    int index = 0;
+    const std::optional<std::vector<StoredAccount>> accounts = commandAccounts(index);
+    if (!accounts)
         return;
-    }
-    const std::vector<StoredAccount> accounts = BlogAccounts::load(settings);
-    if (accounts.empty()) {
-        QMessageBox::warning(window, resString(Str::AppTitle), resString(Str::PublishNoAccount));
-        return;
-    }
     RecentPostsDlg dialog(window);
-    dialog.accounts = accounts;
-    const PostLink link = currentLink();
-    dialog.accountIndex = accountIndexOf(accounts, link.accountId, dialog.accountIndex);
-    if (!passwordFor(accounts[std::size_t(dialog.accountIndex)]))
-        return;
-    dialog.postsWanted = [this, &dialog](int index) {
+    dialog.accounts = *accounts;
+    dialog.accountIndex = index;
+    dialog.postsWanted = [this, &dialog](int wanted) {
         QMetaObject::invokeMethod(
             &dialog,
-            [this, &dialog, index] {
-                if (dialog.accountIndex == index)
-                    fetchPosts(&dialog, index);
+            [this, &dialog, wanted] {
+                if (dialog.accountIndex == wanted)
+                    fetchPosts(&dialog, wanted);
             },
             Qt::QueuedConnection);
     };
     if (dialog.exec() != QDialog::Accepted)
         return;
     blogWorker.cancel();
-    const StoredAccount account = accounts[std::size_t(dialog.accountIndex)];
-    const std::optional<QString> password = passwordFor(account);
-    if (!password)
+    const StoredAccount account = dialog.accounts[std::size_t(dialog.accountIndex)];
+    const std::optional<BlogAccount> blog = signIn(account);
+    if (!blog)
         return;
     const BlogPost chosen = dialog.chosen;
-    whenFree([this, account, blog = account.account(*password), chosen] {
+    whenFree([this, account, blog = *blog, chosen] {
         showBusy(resString(Str::RecentOpening).arg(chosen.title));
         // The whole post, categories and tags included, in its raw source.
         blogWorker.run<BlogResult<BlogPost>>(
@@ -547,14 +547,8 @@ void PublishController::OpenRecentPost()
                 files.NewDocument();
                 pane.setText(Web::toDocumentText(post.body));
                 files.modified = 0;
-                untitledLink = PostLink{account.id,
-                                        post.id,
-                                        post.modified,
-                                        post.title,
-                                        post.link,
-                                        post.categories,
-                                        post.tags.join(QStringLiteral(", ")),
-                                        post.draft};
+                linkChanged({}, PostLink{account.id, post.id, post.modified, post.title, post.link,
+                                         post.categories, post.tags.join(QStringLiteral(", ")), post.draft});
                 showDone(post.link, post.link);
                 Q_EMIT postOpened(true);
             });

@@ -49,6 +49,8 @@ public:
     QPushButton* cancelButton() const { return cancel; }
     QPushButton* openButton() const { return open; }
     QString lastAddress() const { return address; }
+    // The status text as drawn: cut in the middle where the bar is too narrow for it.
+    QString shownStatus() const;
 
     // The table whose image format marks pictures to upload; the defaults' when unset.
     const FormatTable* formats = nullptr;
@@ -60,24 +62,41 @@ Q_SIGNALS:
     void postOpened(bool ok);
 
 private:
-    std::optional<QString> passwordFor(const StoredAccount& account);
+    // The one password step of every blog command: the keyring's, or the one kept for this
+    // run, or else asked for. Nothing when the writer cancels.
+    std::optional<BlogAccount> signIn(const StoredAccount& account);
+    // The accounts a blog command offers and, in `index`, the one it starts from: the
+    // document's, signed in before its dialog shows. Nothing when the command cannot go on.
+    std::optional<std::vector<StoredAccount>> commandAccounts(int& index);
+    // A list from the blog for a dialog, while it still shows that account.
+    template <typename Dialog, typename Item>
+    void fetchList(Dialog* dialog, int index, std::function<BlogResult<std::vector<Item>>(BlogClient&)> call,
+                   void (Dialog::*show)(int, const std::vector<Item>&, const QString&));
     void fetchCategories(PublishDlg* dialog, int index);
     void fetchPosts(RecentPostsDlg* dialog, int index);
     // Runs `go` now, or once the call under way is over.
     void whenFree(std::function<void()> go);
-    void send(const StoredAccount& account, const QString& password, BlogPost post, const PostLink& before,
-              const QString& path);
     // A picture going to the blog with the post.
     struct PendingImage {
         PostImages::Upload upload;
         BlogMedia media;
     };
-    // Uploads the pictures not yet on the blog, then sends the post naming them by their
-    // addresses there.
-    void sendWithImages(const StoredAccount& account, const QString& password, BlogPost post,
-                        const PostLink& before, const QString& path,
-                        std::vector<PostImages::Reference> references, QHash<QString, QString> addresses,
-                        std::vector<PendingImage> pending);
+    // A publish on its way: the post, and the pictures named in it.
+    struct Outgoing {
+        StoredAccount account;
+        BlogAccount blog; // signed in
+        BlogPost post;
+        PostLink before; // what the post was after our last publish; nothing for a new post
+        QString path;
+        std::vector<PostImages::Reference> references;
+        QHash<QString, QString> addresses; // of pictures already on the blog
+        std::vector<PendingImage> pending; // pictures still to go up
+    };
+    // In this order: an update asks whether the post was changed on the blog since, then
+    // the pictures go up, then the post goes naming them by their addresses there.
+    void confirmUpdate(Outgoing out);
+    void uploadImages(Outgoing out);
+    void deliver(Outgoing out);
     void sent(const StoredAccount& account, const BlogResult<BlogPost>& result, const BlogPost& post);
     void showBusy(const QString& text);
     void showDone(const QString& text, const QString& link);

@@ -128,6 +128,12 @@ void CKumorialView::startRecovery(RecoveryStore& store, const std::optional<Reco
     if (restored)
         recovery->restore(*restored, FileCommands::startupFile(arguments), prompts);
     fileCommands->changesSettled = [this] { recovery->settled(); };
+    // Not an edit of the text, but the copy must carry it as well.
+    fileCommands->postLinkChanged = [this] {
+        recovery->changed();
+        if (recovery->isPending() && !recoveryTimer->isActive())
+            recoveryTimer->start();
+    };
     recoveryTimer = new QTimer(this);
     recoveryTimer->setInterval(500);
     connect(recoveryTimer, &QTimer::timeout, this, [this] {
