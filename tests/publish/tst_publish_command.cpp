@@ -1,5 +1,7 @@
 // The publish command in the running program against a real WordPress on 127.0.0.1,
 // started by with_wordpress.sh. No keyring answers here, so the password is asked for.
+#include "core/document/FileCommands.h"
+#include "core/document/Recovery.h"
 #include "core/publish/BlogAccounts.h"
 #include "core/publish/BlogClient.h"
 #include "core/publish/PostImages.h"
@@ -18,6 +20,7 @@
 #include "shell/view/CKumorialView.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
+#include "support/Files.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -65,11 +68,16 @@ private Q_SLOTS:
     void recentPostOpensAndUpdates();
     void imagesGoUpOnceAndAreNamedByAddress_data() { publishUpdateAndAskBeforeOverwriting_data(); }
     void imagesGoUpOnceAndAreNamedByAddress();
+    void restoredUntitledDocumentUpdatesItsPost_data();
+    void restoredUntitledDocumentUpdatesItsPost();
 
 private:
     // Runs the publish command; `act` works the dialog. Waits for the outcome.
     bool publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text);
     void addAccount(BlogKind kind, const QString& name);
+    // How many files the blog's media library holds; -1 when it cannot be asked.
+    int mediaCount();
+    void answerPassword();
 
     std::unique_ptr<AppFixture> fixture;
     NetworkTransport transport{NetworkTransport::Limits{20000, 16 * 1024 * 1024, 5}};
@@ -100,6 +108,28 @@ void TestPublishCommand::addAccount(BlogKind kind, const QString& name)
     a.site = QUrl(env("WP_URL"));
     a.user = env("WP_USER");
     BlogAccounts::save(store, a);
+}
+
+int TestPublishCommand::mediaCount()
+{
+    HttpRequest request;
+    QUrl url(env("WP_URL"));
+    url.setQuery(QStringLiteral("rest_route=/wp/v2/media&per_page=1"));
+    request.url = url;
+    request.headers.append(
+        {"Authorization", "Basic " + (env("WP_USER") + u':' + env("WP_APP_PASSWORD")).toUtf8().toBase64()});
+    const HttpResponse response = transport.send(request);
+    bool ok = false;
+    const int count = response.header("X-WP-Total").toInt(&ok);
+    return response.status == 200 && ok ? count : -1;
+}
+
+void TestPublishCommand::answerPassword()
+{
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(env("WP_APP_PASSWORD"));
+        d->accept();
+    });
 }
 
 bool TestPublishCommand::publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text)
@@ -174,6 +204,32 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY(publisher->statusLabel()->text().contains(text));
     QVERIFY(publisher->openButton()->isVisible());
     QVERIFY(!publisher->cancelButton()->isVisible());
+    // In a narrow window the address is cut in its middle, whole in the tooltip, and 開く
+    // stays in sight.
+    QCOMPARE(publisher->statusLabel()->toolTip(), text);
+    for (const int width : {639, 520}) {
+        fixture->frame()->resize(width, fixture->frame()->height());
+        QTRY_COMPARE(fixture->frame()->width(), width);
+        QLabel* label = publisher->statusLabel();
+        const QWidget* bar = label->parentWidget();
+        QTRY_VERIFY(publisher->openButton()->geometry().right() < bar->width());
+        const QString shown = publisher->shownStatus();
+        QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
+                 qPrintable(shown));
+        QVERIFY(label->geometry().right() < publisher->openButton()->geometry().left());
+        if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) {
+            // Both ends stay: what kind of post, and which one.
+            const QString end = shown.section(u'…', -1);
+            QVERIFY2(shown.count(u'…') == 1 && shown.startsWith(QStringLiteral("下書き:")) &&
+                         end.size() >= 3 && text.endsWith(end),
+                     qPrintable(shown));
+        } else {
+            QCOMPARE(shown, label->text());
+        }
+        if (width == 520)
+            QVERIFY2(shown != label->text(), "the narrower window shows the address whole");
+    }
+    fixture->frame()->resize(800, fixture->frame()->height());
     const PostLink link = publisher->currentLink();
     QVERIFY(link.linked());
     if (saved)
@@ -213,17 +269,45 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY(!seen.value.draft);
     QCOMPARE(seen.value.categories, QStringList{category});
 
-    // Changed on the blog since: the writer is asked, and No leaves the blog's version.
+    // Changed on the blog since: the writer is asked, and No leaves the blog's version, with
+    // no picture sent for nothing.
     BlogPost changed = seen.value;
     changed.title = title + QStringLiteral(" (ブログで変更)");
     QTest::qWait(1100); // the blog keeps times to the second
     QVERIFY(client->publish(changed).ok());
+    const QString picture = fixture->inFolder(QStringLiteral("後で.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QVERIFY(image.save(picture));
+    const QString withPicture =
+        fixture->pane().text() +
+        QStringLiteral("\r\n<img src=\"%1\">").arg(QUrl::fromLocalFile(picture).toString());
+    fixture->pane().setText(withPicture);
+    const int mediaBefore = mediaCount();
+    QVERIFY(mediaBefore >= 0);
     QString question;
     answerNext<QMessageBox>(QMessageBox::No, &question);
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY(!ok);
     QVERIFY2(question.contains(QStringLiteral("変更されています")), qPrintable(question));
     QCOMPARE(client->post(link.postId).value.title, changed.title);
+    QCOMPARE(mediaCount(), mediaBefore);
+    const QString accountId = BlogAccounts::load(ProfileStore(fixture->iniPath())).front().id;
+    const QFileInfo pictureInfo(picture);
+    const PostImages::Upload upload{pictureInfo.absoluteFilePath(), pictureInfo.size(),
+                                    pictureInfo.lastModified().toUTC()};
+    QVERIFY(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId, upload)
+                .isEmpty());
+    // Yes: the picture goes up, then the post naming it by its address there.
+    answerNext<QMessageBox>(QMessageBox::Yes, &question);
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    QCOMPARE(mediaCount(), mediaBefore + 1);
+    const QString address =
+        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId, upload);
+    QVERIFY(!address.isEmpty());
+    QVERIFY2(client->post(link.postId).value.body.contains(QStringLiteral("<img src=\"%1\">").arg(address)),
+             qPrintable(client->post(link.postId).value.body));
 
     // An untitled document's post goes with it when it is saved; a new document has none.
     if (!saved) {
@@ -414,6 +498,71 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
     const BlogResult<BlogPost> after = client->post(link.postId);
     QVERIFY(after.ok());
     QVERIFY(!after.value.body.contains(QStringLiteral("追記")));
+}
+
+void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::newRow("REST") << BlogKind::WordPress;
+    QTest::newRow("XML-RPC") << BlogKind::XmlRpc;
+}
+
+void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost()
+{
+    QFETCH(BlogKind, kind);
+    fixture = std::make_unique<AppFixture>();
+    TestSupport::writeBytes(fixture->iniPath(), "[Recovery]\r\nPause=1\r\n");
+    addAccount(kind, QStringLiteral("復元"));
+    const QString title =
+        QStringLiteral("復元 %1 %2").arg(QTest::currentDataTag()).arg(QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(fixture->start());
+    fixture->pane().setText(title + QStringLiteral("\r\n書きかけ"));
+    answerPassword();
+    bool ok = false;
+    QString text;
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    const PostLink link = fixture->frame()->publisher()->currentLink();
+    QVERIFY(link.linked());
+
+    // The publish alone, with no edit after it, brings a copy that carries the post.
+    const QString copyPath = fixture->inFolder(QStringLiteral("Kumorial.recovery"));
+    const auto copiedPost = [&] {
+        const std::optional<RecoveryCopy> copy = RecoveryCopy::decode(TestSupport::readBytes(copyPath)).copy;
+        return copy ? PostLinks::fromText(copy->post).postId : QString();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(copiedPost(), link.postId, 15000);
+    // A run that ended without a normal exit leaves that copy.
+    const QByteArray left = TestSupport::readBytes(copyPath);
+    fixture->end();
+    TestSupport::writeBytes(copyPath, left);
+
+    answerNext<QMessageBox>(QMessageBox::Yes);
+    QVERIFY(fixture->start());
+    QVERIFY(fixture->view()->files().filePath.isEmpty());
+    PublishController* publisher = fixture->frame()->publisher();
+    QCOMPARE(publisher->currentLink().postId, link.postId);
+    QCOMPARE(publisher->currentLink().accountId, link.accountId);
+    QCOMPARE(publisher->currentLink().title, title);
+
+    fixture->pane().setText(fixture->pane().text() + QStringLiteral("、続き"));
+    answerPassword();
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QVERIFY(d->updatesPost());
+            QCOMPARE(d->controlText(ControlIds::PublishTitle), title);
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    QCOMPARE(publisher->currentLink().postId, link.postId);
+    const std::unique_ptr<BlogClient> client = BlogClient::make(directAccount(), transport);
+    QCOMPARE(client->post(link.postId).value.body, QStringLiteral("書きかけ、続き"));
+    const BlogResult<std::vector<BlogPost>> recent = client->recentPosts(50);
+    QVERIFY(recent.ok());
+    QCOMPARE(std::count_if(recent.value.begin(), recent.value.end(),
+                           [&](const BlogPost& p) { return p.title == title; }),
+             1);
 }
 
 QTEST_MAIN(TestPublishCommand)

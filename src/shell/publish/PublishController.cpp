@@ -60,12 +60,16 @@ public:
     {
         return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
     }
+    // Room for both ends, at the least: what kind of post, and which one.
     QSize minimumSizeHint() const override
     {
         const QSize full = QLabel::minimumSizeHint();
-        return {std::min(full.width(), fontMetrics().horizontalAdvance(QStringLiteral("公開: …")) * 2),
+        const QString ends = text().left(EndLength) + u'…' + text().right(EndLength);
+        const int frame = full.width() - fontMetrics().horizontalAdvance(text());
+        return {std::min(full.width(), fontMetrics().horizontalAdvance(ends) + std::max(frame, 0)),
                 full.height()};
     }
+    static constexpr int EndLength = 8;
 
 protected:
     void paintEvent(QPaintEvent*) override
