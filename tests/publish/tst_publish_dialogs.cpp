@@ -54,6 +54,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void accountsAddTestEditRemove();
+    void plainHttpToAnotherHostNeedsConsent();
     void publishDialogStartsFromTheDocument();
     void failedPublishSaysWhyAndKeepsNoLink();
     void cancelInTheStatusBarStopsASilentServer();
@@ -185,6 +186,63 @@ void TestPublishDialogs::accountsAddTestEditRemove()
     fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
     QVERIFY(BlogAccounts::load(ProfileStore(fixture->iniPath())).empty());
     QVERIFY(!publisher->passwords().read(first.passwordKey()));
+}
+
+void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
+{
+    QVERIFY(fixture->start());
+    const auto stored = [&] { return BlogAccounts::load(ProfileStore(fixture->iniPath())); };
+    // Enters `address` in the account dialog and presses OK, answering the question, if one
+    // comes, with each of `answers` in turn; returns the questions asked.
+    const auto enter = [&](AccountsDlg* list, int button, const QString& address,
+                           QList<QMessageBox::StandardButton> answers) {
+        auto asked = std::make_shared<QStringList>();
+        answerNext<AccountDlg>([=](AccountDlg* d) {
+            d->setControlText(ControlIds::AccountName, QStringLiteral("古いブログ"));
+            d->setControlText(ControlIds::AccountSite, address);
+            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            qsizetype i = 0;
+            do {
+                QString text;
+                if (i < answers.size())
+                    answerNext<QMessageBox>(answers[i], &text);
+                d->accept();
+                if (!text.isEmpty())
+                    asked->append(text);
+            } while (++i < answers.size());
+            if (d->isVisible())
+                d->reject();
+        });
+        click(list, button);
+        return *asked;
+    };
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        // No keeps the dialog open and stores nothing; Yes stores the consent.
+        const QStringList asked = enter(list, ControlIds::AccountAdd, QStringLiteral("http://blog.example/"),
+                                        {QMessageBox::No, QMessageBox::Yes});
+        QCOMPARE(asked.size(), 2);
+        QVERIFY2(asked[0].contains(QStringLiteral("blog.example")) &&
+                     asked[0].contains(QStringLiteral("http")),
+                 qPrintable(asked[0]));
+        QCOMPARE(stored().size(), std::size_t(1));
+        QVERIFY(stored().front().plainHttpConsent);
+        // The same host again asks nothing; https and loopback need no consent and drop it.
+        QVERIFY(
+            enter(list, ControlIds::AccountEdit, QStringLiteral("http://blog.example/blog/"), {}).isEmpty());
+        QVERIFY(stored().front().plainHttpConsent);
+        QVERIFY(enter(list, ControlIds::AccountEdit, QStringLiteral("https://blog.example/"), {}).isEmpty());
+        QVERIFY(!stored().front().plainHttpConsent);
+        QVERIFY(enter(list, ControlIds::AccountEdit, site.toString(), {}).isEmpty());
+        QVERIFY(!stored().front().plainHttpConsent);
+        // Another host over http is asked about afresh.
+        QCOMPARE(
+            enter(list, ControlIds::AccountEdit, QStringLiteral("http://other.example/"), {QMessageBox::Yes})
+                .size(),
+            1);
+        QVERIFY(stored().front().plainHttpConsent);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
 }
 
 void TestPublishDialogs::publishDialogStartsFromTheDocument()

@@ -1,5 +1,6 @@
 #include "shell/publish/AccountsDlg.h"
 
+#include "core/publish/Web.h"
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
 #include "shell/publish/PasswordStore.h"
@@ -76,7 +77,16 @@ void AccountDlg::accept()
         QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountIncomplete));
         return;
     }
+    // A password sent in the clear to another machine can be read on the way: only with the
+    // writer's say-so, given for this account and this host.
+    const bool inTheClear = a.site.scheme() == u"http" && !Web::isLoopback(a.site);
+    if (inTheClear && !(account.plainHttpConsent && account.site.host() == a.site.host()) &&
+        QMessageBox::question(this, resString(Str::AppTitle),
+                              resString(Str::AccountPlainHttpQuestion).arg(a.site.host()),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     account = a;
+    account.plainHttpConsent = inTheClear;
     password = controlText(ControlIds::AccountPassword);
     TemplateDialog::accept();
 }
