@@ -52,8 +52,8 @@ QString withoutFirstLine(const QString& text)
     return end < 0 ? QString() : text.mid(end + 1);
 }
 
-// Draws its text cut in the middle to its width: a post's address keeps its host and its
-// end in a narrow window, and the tooltip holds it whole.
+// Draws its text cut in the middle to its width: in a narrow window a post's address keeps
+// its beginning and its end, and the tooltip holds it whole.
 class MiddleElidedLabel : public QLabel {
 public:
     QString shownText() const
