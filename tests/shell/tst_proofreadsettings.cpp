@@ -5,6 +5,7 @@
 #include "shell/app/CKumorialApp.h"
 #include "shell/dialogs/CProofreadDlg.h"
 #include "shell/frame/CMainFrame.h"
+#include "shell/framework/ActionSet.h"
 #include "shell/view/CKumorialView.h"
 #include "support/DialogAnswers.h"
 
@@ -24,6 +25,7 @@ class TestProofreadSettings : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
+    void menuItemOpensTheDialog();
     void choicesReachTheirOwnSection_data();
     void choicesReachTheirOwnSection();
     void anotherCopysKeysSurvive();
@@ -113,6 +115,21 @@ void TestProofreadSettings::runDialog(std::function<void(CProofreadDlg*)> act)
         });
     QVERIFY(frame()->router().dispatch(Cmd::ProofreadSettings));
     QVERIFY(answer->done);
+}
+
+void TestProofreadSettings::menuItemOpensTheDialog()
+{
+    QAction* item = frame()->actionSet()->action(Cmd::ProofreadSettings);
+    QVERIFY(item);
+    QCOMPARE(item->text(), QStringLiteral("校正の設定..."));
+    bool shown = false;
+    const TestSupport::AnswerHandle answer = TestSupport::answerNext<CProofreadDlg>([&](CProofreadDlg* d) {
+        shown = d->windowTitle() == QStringLiteral("校正の設定");
+        d->reject();
+    });
+    item->trigger();
+    QVERIFY(answer->done);
+    QVERIFY(shown);
 }
 
 void TestProofreadSettings::choicesReachTheirOwnSection_data()
