@@ -15,11 +15,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/bench}
 corpus=$root/bench/proofread-corpus
-for f in kumorial kumorial_bench; do
-    found=$(find "$build" -maxdepth 2 -type f -name "$f" -perm -u+x | head -1)
-    [[ -n "$found" ]] || { echo "missing $f under $build (build it first)" >&2; exit 2; }
-    printf -v "bin_$f" '%s' "$(realpath "$found")"
-done
+find_bin() {
+    local found
+    found=$(find "$build" -maxdepth 2 -type f -name "$1" -perm -u+x | head -1)
+    [[ -n "$found" ]] || { echo "missing $1 under $build (build it first)" >&2; exit 2; }
+    realpath "$found"
+}
+bin_kumorial=$(find_bin kumorial)
+bin_kumorial_bench=$(find_bin kumorial_bench)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
