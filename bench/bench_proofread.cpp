@@ -2,6 +2,7 @@
 #include "core/proofread/Analyser.h"
 #include "core/proofread/Checker.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 // The checker on a blog entry of 32 KB in Shift_JIS, and on a short one: a fresh check,
@@ -10,8 +11,35 @@
 namespace {
 using namespace Proofread;
 
+// The entry's lines come from the UTF-8 file named in KUMORIAL_BENCH_ENTRY when it is set,
+// so that other checkers can be timed on the same text; else from a built-in mix.
+QStringList sourceLines()
+{
+    if (const QString path = qEnvironmentVariable("KUMORIAL_BENCH_ENTRY"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            QStringList lines =
+                QString::fromUtf8(file.readAll()).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+            if (!lines.isEmpty())
+                return lines;
+        }
+        qFatal("KUMORIAL_BENCH_ENTRY: cannot read %s", qPrintable(path));
+    }
+    return {};
+}
+
 QStringList entryLines(qsizetype characters)
 {
+    static const QStringList fromFile = sourceLines();
+    QStringList lines;
+    qsizetype size = 0;
+    if (!fromFile.isEmpty()) {
+        for (qsizetype i = 0; size < characters; ++i) {
+            lines.append(fromFile[i % fromFile.size()]);
+            size += lines.last().size() + 2;
+        }
+        return lines;
+    }
     const QStringList parts = {
         u"今日は映画を見に行きました。"_qs,
         u"とても楽しかったです！"_qs,
@@ -22,8 +50,6 @@ QStringList entryLines(qsizetype characters)
         u"「こんにちわ」と言った。"_qs,
         u"毛布毛布を食べれる日が来る。"_qs,
     };
-    QStringList lines;
-    qsizetype size = 0;
     for (int i = 0; size < characters; ++i) {
         QString line = QString::number(i) + parts[i % parts.size()] + parts[(i * 3 + 1) % parts.size()];
         size += line.size() + 2;

@@ -31,6 +31,8 @@ printf '%s\r\n' "$line" | iconv -f UTF-8 -t CP932 >"$work/line932"
 count=$((32768 / $(stat -c %s "$work/line932")))
 for _ in $(seq "$count"); do cat "$work/line932"; done >"$work/doc932.txt"
 iconv -f CP932 -t UTF-8 "$work/doc932.txt" >"$work/doc8.txt"
+# The rows below measure the editor with proofreading off; a row of its own turns it on.
+printf '[Proofread]\r\nEnabled=0\r\n' >"$work/Kumorial.ini"
 
 launch="$build/bench/startup/startup_launch"
 bare="$build/bench/startup/startup_bare_window"
@@ -62,3 +64,19 @@ limit() { awk -v n="$1" -v v="$2" -v b="$3" 'BEGIN {
 limit "start-up, empty document" "$ke_ms" "$be_ms"
 limit "start-up, 32 KB document" "$kd_ms" "$bd_ms"
 limit "peak memory, empty document" "$ke_kib" "$be_kib"
+
+# Proofreading on: the window must not wait for the analyser, which opens after it is shown;
+# the peak memory is read once the first check of the 32 KB document has had time to finish.
+settle=2000
+printf '[Proofread]\r\nEnabled=1\r\n' >"$work/Kumorial.ini"
+read -r pon_ms pon_kib pon_cpu < <(STARTUP_SETTLE_MS=$settle measure "$work/kumorial" "$work/doc932.txt")
+printf '[Proofread]\r\nEnabled=0\r\n' >"$work/Kumorial.ini"
+read -r poff_ms poff_kib poff_cpu < <(STARTUP_SETTLE_MS=$settle measure "$work/kumorial" "$work/doc932.txt")
+echo
+echo "kumorial rows above: proofreading off ([Proofread] Enabled=0 in Kumorial.ini)"
+printf '%-40s %10s %9s %22s\n' "32 KB document (median of $runs)" "start ms" "cpu ms" "peak MiB after ${settle} ms"
+printf '%-40s %10.1f %9.1f %22.1f\n' "kumorial, proofreading off (Enabled=0)" "$poff_ms" "$poff_cpu" \
+    "$(awk -v k="$poff_kib" 'BEGIN { print k / 1024 }')"
+printf '%-40s %10.1f %9.1f %22.1f\n' "kumorial, proofreading on (Enabled=1)" "$pon_ms" "$pon_cpu" \
+    "$(awk -v k="$pon_kib" 'BEGIN { print k / 1024 }')"
+limit "start-up, proofreading on vs off" "$pon_ms" "$poff_ms"

@@ -44,6 +44,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const int runs = std::atoi(argv[1]);
+    const char* settle = std::getenv("STARTUP_SETTLE_MS");
+    const int settleMs = settle && std::atoi(settle) > 0 ? std::atoi(settle) : 300;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display\n");
@@ -64,8 +66,9 @@ int main(int argc, char* argv[])
         }
         const bool mapped = waitForMap(display, child, 20000);
         const auto shown = std::chrono::steady_clock::now();
-        // Let the first paint and the idle pass run before the peak is read.
-        usleep(300 * 1000);
+        // Let the first paint and the idle pass run before the peak is read; STARTUP_SETTLE_MS
+        // waits longer, for work that follows the window such as the first proofreading check.
+        usleep(useconds_t(settleMs) * 1000);
         kill(child, SIGKILL);
         int status = 0;
         rusage usage{};

@@ -92,6 +92,9 @@ inline constexpr Id Publish = 32940;
 inline constexpr Id BlogAccountsDialog = 32941;
 inline constexpr Id RecentPosts = 32942;
 
+// Proofreading
+inline constexpr Id ProofreadSettings = 32960;
+
 // Help
 inline constexpr Id DonationLink = 32852;
 inline constexpr Id About = 57664;

@@ -87,4 +87,11 @@ inline constexpr int AccountTestResult = 1137;
 inline constexpr int RecentAccount = 1140;
 inline constexpr int RecentList = 1141;
 inline constexpr int RecentStatus = 1142;
+
+// Proofreading settings
+inline constexpr int ProofreadRuleList = 1150;
+inline constexpr int ProofreadLongSentence = 1151;
+inline constexpr int ProofreadCommas = 1152;
+inline constexpr int ProofreadKanjiRun = 1153;
+inline constexpr int ProofreadAnalyserNote = 1154;
 } // namespace ControlIds

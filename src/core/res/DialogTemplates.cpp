@@ -261,6 +261,29 @@ DialogTemplate recentPosts()
     return t;
 }
 
+DialogTemplate proofreadSettings()
+{
+    DialogTemplate t = head(DialogTemplates::ProofreadSettings, QStringLiteral("校正の設定"), 260, 236,
+                            QStringLiteral("ＭＳ Ｐゴシック"));
+    namespace C = ControlIds;
+    t.controls = {
+        label(6, 6, 248, QStringLiteral("使う規則に印を付けてください。")),
+        control(C::ProofreadRuleList, ControlKind::ListBox, QRect(6, 16, 248, 110),
+                Visible | TabStop | Border | VScroll),
+        label(6, 133, 180, QStringLiteral("長すぎる文: 一文の字数の上限")),
+        edit(C::ProofreadLongSentence, 194, 130, 40),
+        label(6, 151, 180, QStringLiteral("読点の多い文: 一文の読点の上限")),
+        edit(C::ProofreadCommas, 194, 148, 40),
+        label(6, 169, 180, QStringLiteral("漢字の連続: 続く字数の上限")),
+        edit(C::ProofreadKanjiRun, 194, 166, 40),
+        control(C::ProofreadAnalyserNote, ControlKind::Static, QRect(6, 184, 248, 30), Label),
+        button(IdOk, 150, 216, 50, QStringLiteral("OK"), DefButton),
+        button(IdCancel, 204, 216, 50, QStringLiteral("キャンセル"), Button),
+    };
+    t.initialFocus = C::ProofreadRuleList;
+    return t;
+}
+
 int mulDiv(int value, int numerator, int denominator)
 {
     const long long product = static_cast<long long>(value) * numerator;
@@ -274,8 +297,9 @@ const DialogTemplate* dialogTemplate(int id)
 {
     static const std::map<int, DialogTemplate> all = [] {
         std::map<int, DialogTemplate> m;
-        for (DialogTemplate t : {about(), picker(), words(), baseFormats(), userFormats(), options(),
-                                 publish(), blogAccounts(), blogAccount(), recentPosts()})
+        for (DialogTemplate t :
+             {about(), picker(), words(), baseFormats(), userFormats(), options(), publish(), blogAccounts(),
+              blogAccount(), recentPosts(), proofreadSettings()})
             m.emplace(t.id, std::move(t));
         return m;
     }();

@@ -18,6 +18,7 @@ inline constexpr int Publish = 300;
 inline constexpr int BlogAccounts = 301;
 inline constexpr int BlogAccount = 302;
 inline constexpr int RecentPosts = 303;
+inline constexpr int ProofreadSettings = 304;
 
 inline constexpr int IdOk = 1;
 inline constexpr int IdCancel = 2;

@@ -112,9 +112,14 @@ constexpr MenuNode blogMenu[] = {
     item(u"ブログのアカウント(&A)...", Cmd::BlogAccountsDialog),
 };
 
+constexpr MenuNode proofreadMenu[] = {
+    item(u"校正の設定...", Cmd::ProofreadSettings),
+};
+
 constexpr MenuNode menuBar[] = {
-    popup(u"ファイル(&F)", fileMenu), popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
-    popup(u"書式", formatMenu),       popup(u"ヘルプ(&H)", helpMenu), popup(u"ブログ(&B)", blogMenu),
+    popup(u"ファイル(&F)", fileMenu),  popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
+    popup(u"書式", formatMenu),        popup(u"ヘルプ(&H)", helpMenu), popup(u"ブログ(&B)", blogMenu),
+    popup(u"校正(&K)", proofreadMenu),
 };
 } // namespace
 

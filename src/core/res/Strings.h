@@ -189,6 +189,9 @@ inline constexpr int RecentOpening = 20366;            // %1 the post's title
 inline constexpr int PublishImageUnreadable = 20370;   // %1 the picture's path
 inline constexpr int PublishUploading = 20371;         // %1 the account's name, %2 how many pictures
 inline constexpr int AccountPlainHttpQuestion = 20372; // %1 the site's host
+inline constexpr int ProofreadNoAnalyser = 20540;      // %1 what is missing
+inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2 its ID
+inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.

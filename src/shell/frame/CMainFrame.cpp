@@ -8,6 +8,7 @@
 #include "core/res/Toolbars.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsKeys.h"
+#include "shell/dialogs/CProofreadDlg.h"
 #include "shell/framework/ActionSet.h"
 #include "shell/framework/BarState.h"
 #include "shell/framework/LockIndicators.h"
@@ -109,6 +110,8 @@ void CMainFrame::createView(const QStringList& arguments)
         profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(), this);
     publishController->formats = &viewObject->formats();
     publishController->registerCommands(frameCommands);
+    proofreadSettingsObject = std::make_unique<ProofreadSettingsController>(profile, this);
+    proofreadSettingsObject->registerCommands(frameCommands);
     liveCounts = std::make_unique<LiveCounts>(*viewObject->paneWidget(), viewObject->formats(), *countsLabel);
     restorePreview();
     viewObject->paneWidget()->setFocus();

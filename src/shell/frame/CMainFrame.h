@@ -17,6 +17,7 @@ class CKumorialView;
 class CountsPane;
 class LiveCounts;
 class PreviewDock;
+class ProofreadSettingsController;
 class PublishController;
 class LockIndicators;
 class ProfileStore;
@@ -39,6 +40,8 @@ public:
 
     CKumorialView* view() const { return viewObject.get(); }
     PublishController* publisher() const { return publishController.get(); }
+    // Tells when the writer changed the rule choice in the settings dialog.
+    ProofreadSettingsController* proofreadSettings() const { return proofreadSettingsObject.get(); }
     ActionSet* actionSet() const { return actionsObject; }
     const CommandRouter& router() const { return commandRouter; }
     Prompts& prompts() const;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<CKumorialView> viewObject;
     // Made with the view, whose document it publishes; gone before it.
     std::unique_ptr<PublishController> publishController;
+    std::unique_ptr<ProofreadSettingsController> proofreadSettingsObject;
     CommandRouter commandRouter;
     CommandMap frameCommands;
     ActionSet* actionsObject = nullptr;

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Times the built-in proofreading checker against textlint with two Japanese rule presets,
+# on the same corpus of blog entries (bench/proofread-corpus), in one run:
+#   - the cold command-line time over the whole corpus,
+#   - the warm time of one keystroke followed by a new check, in a short and in a 32 KB entry
+#     (textlint through its Node API in one process, ours through kumorial_bench),
+#   - the ratios, and the findings that one tool reports on a line and the other does not.
+# textlint and its presets come from the npm registry into a scratch folder (never into the
+# product or the tests); Node.js and npm come from Debian when they are missing.
+#   scripts/proofread_vs_textlint.sh [BUILD_DIR]    (default build/bench, the optimised build:
+#                                                   cmake --preset bench && cmake --build --preset bench)
+# TEXTLINT_DIR=folder keeps the installed textlint there between runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/bench}
+corpus=$root/bench/proofread-corpus
+find_bin() {
+    local found
+    found=$(find "$build" -maxdepth 2 -type f -name "$1" -perm -u+x | head -1)
+    [[ -n "$found" ]] || { echo "missing $1 under $build (build it first)" >&2; exit 2; }
+    realpath "$found"
+}
+bin_kumorial=$(find_bin kumorial)
+bin_kumorial_bench=$(find_bin kumorial_bench)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+scratch=${TEXTLINT_DIR:-$work/textlint}
+mkdir -p "$scratch"
+scratch=$(realpath "$scratch")
+
+textlint_version=15.8.0
+preset_j=textlint-rule-preset-japanese@10.0.4
+preset_t=textlint-rule-preset-ja-technical-writing@12.0.2
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "Node.js or npm is missing: installing Debian's nodejs and npm" >&2
+    apt-get install -y --no-install-recommends nodejs npm >/dev/null
+fi
+if ! (cd "$scratch" && node -e 'process.exit(require("./node_modules/textlint/package.json").version === process.argv[1] ? 0 : 1)' \
+    "$textlint_version" 2>/dev/null); then
+    echo "installing textlint $textlint_version, $preset_j and $preset_t into $scratch" >&2
+    (cd "$scratch" && printf '{"private":true}\n' >package.json &&
+        npm install --no-audit --no-fund --loglevel=error "textlint@$textlint_version" "$preset_j" "$preset_t" >&2) || {
+        echo "the npm registry could not be reached, or the install failed: no comparison" >&2
+        exit 3
+    }
+fi
+printf '{"rules":{"preset-japanese":true}}\n' >"$scratch/rc-J.json"
+printf '{"rules":{"preset-ja-technical-writing":true}}\n' >"$scratch/rc-T.json"
+
+# Our program reads Kumorial.ini beside itself: a private copy runs with the default rules.
+mkdir "$work/ours"
+cp "$bin_kumorial" "$work/ours/kumorial"
+files=("$corpus"/*.txt)
+runs=5
+
+# The short and the 32 KB entry: the corpus's lines, in turn, until the size is reached. The
+# bench row takes the same lines from the file, for the same size in UTF-16 units.
+short_units=600
+long_units=16000
+cat >"$work/entry.js" <<'EOF'
+const fs = require("fs");
+const [corpus, units, out] = process.argv.slice(2);
+const lines = fs.readdirSync(corpus).filter((f) => f.endsWith(".txt")).sort()
+    .flatMap((f) => fs.readFileSync(`${corpus}/${f}`, "utf8").split("\n").filter((l) => l.length > 0));
+const taken = [];
+for (let size = 0, i = 0; size < Number(units); ++i) {
+    taken.push(lines[i % lines.length]);
+    size += taken[taken.length - 1].length + 2;
+}
+fs.writeFileSync(out, taken.join("\n") + "\n");
+EOF
+node "$work/entry.js" "$corpus" "$short_units" "$work/short.txt"
+node "$work/entry.js" "$corpus" "$long_units" "$work/long.txt"
+
+# One warm process: a first check, then one keystroke in the middle line and a new check, many
+# times; prints the median in milliseconds.
+cat >"$scratch/warm.mjs" <<'EOF'
+import fs from "fs";
+import { createLinter, loadTextlintrc } from "textlint";
+const [rc, file, rounds] = process.argv.slice(2);
+const linter = createLinter({ descriptor: await loadTextlintrc({ configFilePath: rc }) });
+const lines = fs.readFileSync(file, "utf8").split("\n").filter((l) => l.length > 0);
+const middle = Math.floor(lines.length / 2);
+const original = lines[middle];
+await linter.lintText(lines.join("\n"), "entry.txt");
+const times = [];
+for (let i = 0; i < Number(rounds); ++i) {
+    lines[middle] = original + String.fromCharCode(0x3042 + (i % 40));
+    const start = process.hrtime.bigint();
+    await linter.lintText(lines.join("\n"), "entry.txt");
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+}
+times.sort((a, b) => a - b);
+console.log(times[Math.floor(times.length / 2)].toFixed(3));
+EOF
+
+now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+cold() { # command... -> median wall milliseconds of $runs runs
+    for _ in $(seq "$runs"); do
+        local start end
+        start=$(now_ms)
+        "$@" >/dev/null 2>&1 || true
+        end=$(now_ms)
+        awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+    done | median
+}
+textlint_cli() { (cd "$scratch" && ./node_modules/.bin/textlint --config "rc-$1.json" "${files[@]}"); }
+ours_cli() { "$work/ours/kumorial" --check "${files[@]}"; }
+ours_warm() { # entry file, units -> median milliseconds of one keystroke and check
+    KUMORIAL_BENCH_ENTRY=$1 QT_QPA_PLATFORM=offscreen "$bin_kumorial_bench" \
+        --benchmark_filter="BM_ProofreadKeystroke/$2\$" --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+        node -e 'let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
+            const row = JSON.parse(s).benchmarks.find((b) => b.aggregate_name === "median");
+            const unit = { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[row.time_unit];
+            console.log((row.real_time * unit).toFixed(4)); })'
+}
+
+# The findings of both tools, as "file:line rule: message", and the lines only one tool marks.
+cat >"$work/diff.js" <<'EOF'
+const fs = require("fs");
+const path = require("path");
+const [ours, theirs, name] = process.argv.slice(2);
+const mine = JSON.parse(fs.readFileSync(ours, "utf8"))
+    .map((f) => ({ at: `${path.basename(f.file)}:${f.line}`, what: `${f.rule}: ${f.message}` }));
+const other = JSON.parse(fs.readFileSync(theirs, "utf8")).flatMap((r) => r.messages.map((m) => ({
+    at: `${path.basename(r.filePath)}:${m.line}`, what: `${m.ruleId}: ${m.message.split("\n")[0]}` })));
+const lines = (list) => new Set(list.map((f) => f.at));
+const show = (title, list, other) => {
+    const only = list.filter((f) => !lines(other).has(f.at));
+    console.log(`  ${title}: ${only.length}`);
+    for (const f of only) console.log(`    ${f.at} ${f.what}`);
+};
+console.log(`  findings: kumorial ${mine.length}, textlint ${name} ${other.length} (compared by file and line)`);
+show(`only kumorial (on lines textlint ${name} leaves alone)`, mine, other);
+show(`only textlint ${name} (on lines kumorial leaves alone)`, other, mine);
+EOF
+"$work/ours/kumorial" --check --format=json "${files[@]}" >"$work/ours.json" || true
+
+echo "corpus: ${#files[@]} entries, $(cat "${files[@]}" | wc -m) characters; short entry $(wc -m <"$work/short.txt")" \
+    "characters, long entry $(wc -c <"$work/long.txt") bytes of UTF-8 ($(wc -m <"$work/long.txt") characters," \
+    "32 KB in Shift_JIS)"
+echo "kumorial: default rules; $(if : >"$work/empty.txt"; "$work/ours/kumorial" --check --rules=ra-nuki "$work/empty.txt" >/dev/null 2>&1; then
+    echo "analyser open"; else echo "NO ANALYSER: the rules that read words are off"; fi)"
+echo "cold: median of $runs runs of the whole command; warm: median time of one keystroke and a new check"
+ours_cold=$(cold ours_cli)
+ours_short=$(ours_warm "$work/short.txt" "$short_units")
+ours_long=$(ours_warm "$work/long.txt" "$long_units")
+for preset in J T; do
+    case $preset in
+    J) title="textlint $textlint_version + $preset_j" ;;
+    T) title="textlint $textlint_version + $preset_t" ;;
+    esac
+    (cd "$scratch" && ./node_modules/.bin/textlint --config "rc-$preset.json" --format json "${files[@]}" \
+        >"$work/textlint-$preset.json" 2>/dev/null) || true
+    their_cold=$(cold textlint_cli "$preset")
+    their_short=$(cd "$scratch" && node warm.mjs "rc-$preset.json" "$work/short.txt" 41)
+    their_long=$(cd "$scratch" && node warm.mjs "rc-$preset.json" "$work/long.txt" 11)
+    echo
+    echo "== preset $preset: $title"
+    printf '  %-34s %12s %12s %9s\n' "" "textlint ms" "kumorial ms" "ratio"
+    row() { awk -v n="$1" -v t="$2" -v k="$3" -v g="$4" 'BEGIN {
+        r = t / (k > 0 ? k : 0.0001); printf "  %-34s %12.3f %12.4f %8.1fx%s\n", n, t, k, r,
+            (g ? (r >= 20 ? "  (target 20x: met)" : "  (target 20x: NOT MET)") : "") }'; }
+    target=$([[ $preset == J ]] && echo 1 || echo 0)
+    row "cold command line, whole corpus" "$their_cold" "$ours_cold" "$target"
+    row "keystroke, short entry" "$their_short" "$ours_short" "$target"
+    row "keystroke, 32 KB entry" "$their_long" "$ours_long" "$target"
+    node "$work/diff.js" "$work/ours.json" "$work/textlint-$preset.json" "$preset"
+done
