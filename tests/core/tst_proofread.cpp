@@ -114,7 +114,10 @@ void TestProofread::rules_data()
     row("[２0]年", "mixed-width-digits", u"２0年"_qs, {u"1:1-3=20"_qs});
     row("lone full-width among half", "mixed-width-digits", u"20年と30日と４日"_qs, {u"1:9-10=4"_qs});
     row("full-width throughout", "mixed-width-digits", u"２０２６年１月"_qs, {});
-    row("one of each", "mixed-width-digits", u"10と２０"_qs, {});
+    row("one of each: half-width wins", "mixed-width-digits", u"10と２０"_qs, {u"1:4-6=20"_qs});
+    row("a tie across lines, counter attached", "mixed-width-digits", u"最初は1キロ。\n今は５キロ走れる。"_qs,
+        {u"2:3-4=5"_qs});
+    row("full-width majority, one half-width", "mixed-width-digits", u"１月と２日と3日"_qs, {});
     row("digits in a URL", "mixed-width-digits", u"https://a.jp/20 と ２０"_qs, {});
 
     row("[「]こんにちは", "unmatched-bracket", u"「こんにちは"_qs, {u"1:1-2"_qs});
@@ -306,6 +309,7 @@ void TestProofread::analyserRules_data()
     row("across a tag", "repeated-word", u"毛布<B>毛布</B>"_qs, {});
     row("ドキドキ 時々 人々", "repeated-word", u"ドキドキした。時々、人々が来る。"_qs, {});
     row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
+    row("がが", "repeated-word", u"部屋がが明るい。"_qs, {u"1:3-5=が"_qs});
 
     row("なくはない", "double-negative", u"行かなくはない。"_qs, {u"1:3-8"_qs});
     row("いなくもない", "double-negative", u"彼もいなくもない"_qs, {u"1:4-9"_qs});
@@ -329,6 +333,12 @@ void TestProofread::analyserRules_data()
     row("私は彼は", "doubled-particle", u"私は彼は好きだ。"_qs, {u"1:4-5"_qs});
     row("a comma between", "doubled-particle", u"私は、彼は好きだ。"_qs, {u"1:5-6"_qs});
     row("東京に大阪に", "doubled-particle", u"東京に大阪に行った。"_qs, {u"1:6-7"_qs});
+    row("adverbial 最後に", "doubled-particle", u"歩き、最後に駅前のホテルに泊まりました。"_qs, {});
+    row("に of time and purpose", "doubled-particle",
+        u"三時に駅に着いた。月曜日に東京に行く。彼のために駅に行った。一緒に駅に行った。"_qs, {});
+    row("adverbial に besides a real pair", "doubled-particle", u"最後に東京に大阪に行った。"_qs,
+        {u"1:9-10"_qs});
+    row("がが is a repeated word", "doubled-particle", u"部屋がが明るい。"_qs, {});
     row("lists AもBも AとBとC AやBや", "doubled-particle",
         u"私も彼も行く。犬と猫と鳥がいる。本や雑誌や新聞を読む。"_qs, {});
     row("の as 連体化, て", "doubled-particle", u"私の本の表紙を見た。食べてみて、見て書いた。"_qs, {});
@@ -344,6 +354,25 @@ void TestProofread::analyserRules_data()
     row("nouns, list lines and quotes do not vote", "mixed-style",
         u"雨だ。夏の思い出。\n1. 行きます。\n- 見ました\n「行きます」\n楽しかった。"_qs, {});
     row("ですます throughout", "mixed-style", u"晴れです。行きませんでした。ですね！"_qs, {});
+    row("a plain title", "mixed-style", u"海へ行った\n友だちと海へ行きました。\n楽しかったです。"_qs, {});
+    row("a title with ！", "mixed-style", u"最高だ！\n友だちと海へ行きました。\n楽しかったです。"_qs, {});
+    row("a first line with 。 is a sentence", "mixed-style",
+        u"海へ行った。\n友だちと行きました。\n楽しかったです。"_qs, {u"1:3-6"_qs});
+    row("a verb's stem as a noun", "mixed-style", u"晴れです。今年のふりかえり。行きます。"_qs, {});
+    row("a heading among sentences with 。", "mixed-style",
+        u"京都の旅\n朝から歩きました。\n二日目は雨だった\n雨でも楽しかったです。"_qs, {});
+    row("a long line without 。 is a sentence", "mixed-style",
+        u"朝から歩きました。\n寒かったけれど、駅まで歩いた\n楽しかったです。"_qs, {u"2:12-15"_qs});
+    row("an entry without 。: its lines vote", "mixed-style",
+        u"旅の記録\n今日は雨だった\n明日は晴れます\n本を読んだ"_qs, {u"3:4-8"_qs});
+
+    row("読むことができる", "redundant", u"読むことができる"_qs, {u"1:1-8=読め"_qs});
+    row("一段 and カ変, できました and できた", "redundant", u"食べることができました。来ることができた"_qs,
+        {u"1:1-9=食べられ"_qs, u"1:13-20=来られ"_qs});
+    row("出来ない", "redundant", u"行くことが出来ない"_qs, {u"1:1-8=行け"_qs});
+    row("することができる: the table's finding only", "redundant", u"勉強することができる"_qs,
+        {u"1:3-10=でき"_qs});
+    row("no potential form, こともできる", "redundant", u"分かることができる。読むこともできる。"_qs, {});
 
     row("four commas", "too-many-commas", u"今日は、雨で、寒く、暗く、つらい。"_qs, {u"1:1-18"_qs});
     row("three commas", "too-many-commas", u"今日は、雨で、寒く、つらい。"_qs, {});

@@ -420,6 +420,59 @@ qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView p
     return -1;
 }
 
+// The potential stem of a verb in its dictionary form, for …ことができる: 読む → 読め,
+// 食べる → 食べられ, 来る → 来られ. Empty where there is none to offer: する has its own
+// entry in the phrase table, and 分かる or 見える have no potential form.
+QString potentialStem(const Token& verb)
+{
+    static const QStringList none = {u"分かる"_qs,   u"わかる"_qs, u"解る"_qs,  u"判る"_qs,
+                                     u"知る"_qs,     u"ある"_qs,   u"要る"_qs,  u"見える"_qs,
+                                     u"聞こえる"_qs, u"できる"_qs, u"出来る"_qs};
+    if (verb.partOfSpeech != u"動詞" || verb.conjugationForm != u"基本形" || verb.surface != verb.baseForm ||
+        none.contains(verb.baseForm) || verb.surface.size() < 2)
+        return {};
+    const QString stem = verb.surface.chopped(1);
+    if (verb.conjugation == u"一段")
+        return stem + u"られ"_qs;
+    if (verb.conjugation.startsWith(u"カ変"))
+        return (verb.surface == u"くる" ? u"こ"_qs : stem) + u"られ"_qs;
+    if (!verb.conjugation.startsWith(u"五段") || verb.conjugation == u"五段・ラ行特殊")
+        return {};
+    static const QString uRow = u"うくぐすつぬぶむる"_qs;
+    static const QString eRow = u"えけげせてねべめれ"_qs;
+    const qsizetype k = uRow.indexOf(verb.surface.back());
+    return k < 0 ? QString() : stem + eRow[k];
+}
+
+// 読むことができる says what 読める says: the verb, こと, が and the stem of できる, whose
+// ending then fits the potential form (読むことができた → 読めた).
+void checkPotentialPhrases(const Line& line, const QList<Token>& tokens, Findings& found)
+{
+    for (qsizetype i = 0; i + 3 < tokens.size(); ++i) {
+        const Token& verb = tokens[i];
+        const Token& koto = tokens[i + 1];
+        const Token& ga = tokens[i + 2];
+        const Token& dekiru = tokens[i + 3];
+        if ((koto.surface != u"こと" && koto.surface != u"事") || koto.partOfSpeech != u"名詞" ||
+            ga.surface != u"が" || ga.subtype != u"格助詞" ||
+            (dekiru.baseForm != u"できる" && dekiru.baseForm != u"出来る") || koto.start != verb.end ||
+            ga.start != koto.end || dekiru.start != ga.end)
+            continue;
+        const QString potential = potentialStem(verb);
+        const QString stem = dekiru.baseForm.chopped(1);
+        if (potential.isEmpty() || !dekiru.surface.startsWith(stem))
+            continue;
+        const Span span{verb.start, dekiru.start + stem.size()};
+        if (line.overlapsSkipped(span))
+            continue;
+        found.add(span, u"redundant",
+                  resString(Str::ProofRedundant)
+                      .arg(line.text().sliced(span.start, span.end - span.start), potential),
+                  potential);
+        i += 3;
+    }
+}
+
 bool isNegative(const Token& t)
 {
     return t.baseForm == u"ない" && (t.partOfSpeech == u"助動詞" || t.partOfSpeech == u"形容詞");
@@ -524,6 +577,24 @@ bool isPredicate(const Token& t)
     return t.partOfSpeech == u"動詞" || t.partOfSpeech == u"形容詞" || t.partOfSpeech == u"助動詞";
 }
 
+// に that makes the word before it an adverb of time or manner (今日に, 最後に, 三時に, ために)
+// rather than marking a place or a person.
+bool isAdverbialNi(const QList<Token>& words, qsizetype i)
+{
+    if (i == 0 || words[i].surface != u"に")
+        return false;
+    static const QStringList adverbNouns = {u"最後"_qs, u"最初"_qs, u"一緒"_qs, u"本当"_qs, u"同時"_qs,
+                                            u"一度"_qs, u"一気"_qs, u"初め"_qs, u"始め"_qs, u"真っ先"_qs,
+                                            u"順番"_qs, u"交互"_qs, u"逆"_qs,   u"別"_qs};
+    const Token& noun = words[i - 1];
+    if (noun.partOfSpeech != u"名詞" || noun.end != words[i].start)
+        return false;
+    if (noun.subtype == u"副詞可能" || noun.subtype == u"非自立" || adverbNouns.contains(noun.surface))
+        return true;
+    // A counter after a number: 三時に, 5日に.
+    return noun.subtype == u"接尾" && i >= 2 && words[i - 2].subtype == u"数";
+}
+
 void checkDoubledParticles(const Line& line, const QList<Token>& tokens, Findings& found)
 {
     for (const Span& sentence : line.sentences()) {
@@ -536,10 +607,11 @@ void checkDoubledParticles(const Line& line, const QList<Token>& tokens, Finding
                 continue;
             }
             if (t.partOfSpeech != u"助詞" || (t.subtype != u"格助詞" && t.subtype != u"係助詞") ||
-                t.surface == u"の")
+                t.surface == u"の" || isAdverbialNi(words, i))
                 continue;
             const auto before = seen.constFind(t.surface);
-            if (before != seen.cend()) {
+            // がが side by side is a word typed twice, which repeated-word reports.
+            if (before != seen.cend() && *before + 1 < i) {
                 // AもBも, AとBと: only nouns between the two make a list.
                 const bool listing =
                     (t.surface == u"も" || t.surface == u"と" || t.surface == u"や") &&
@@ -595,6 +667,11 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, LineFacts& 
             --last;
         if (last < 0 || !isPredicate(words[last]))
             continue;
+        // A sentence ends in a finished form: 行った, 寒い, だ, です, ください. A verb's stem
+        // as a noun (今年のふりかえり) or a form cut short votes for neither.
+        const QString& form = words[last].conjugationForm;
+        if (form != u"基本形" && form != u"音便基本形" && !form.startsWith(u"命令"))
+            continue;
         qsizetype first = last;
         while (first > 0 && words[first].partOfSpeech == u"助動詞" && isPredicate(words[first - 1]))
             --first;
@@ -604,6 +681,41 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, LineFacts& 
                      words[i].baseForm == u"くださる";
         facts.styleVotes.append({{words[first].start, words[last].end}, polite});
     }
+}
+
+// Titles and headings are not sentences, whatever they end in: the entry's first line when it
+// is one sentence without a period, and a short line without a sentence end or a 、 in an
+// entry whose lines end their sentences with one. Where the writer leaves the marks off,
+// such a line is a sentence and votes.
+void leaveOutHeadings(const QStringList& lines, const QList<LineResult>& results, const QStringList& markup,
+                      QList<bool>& votes)
+{
+    QList<qsizetype> headings;
+    int closed = 0;
+    int open = 0;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (results[i].facts.styleVotes.isEmpty())
+            continue;
+        const Line line(lines[i], markup);
+        const QStringView text = line.text();
+        qsizetype last = text.size() - 1;
+        while (last >= 0 && (line.isSkipped(last) || text[last].isSpace()))
+            --last;
+        const bool oneSentence = line.sentences().size() == 1;
+        const bool endsClosed = last >= 0 && isSentenceEnd(text[last].unicode());
+        if (i == 0) {
+            if (oneSentence && last >= 0 && text[last] != u'。' && text[last] != u'．')
+                votes[0] = false;
+            continue;
+        }
+        ++(endsClosed ? closed : open);
+        if (oneSentence && !endsClosed && !text.contains(u'、') &&
+            line.visibleLength(line.sentences()[0]) <= 20)
+            headings.append(i);
+    }
+    if (closed > open)
+        for (qsizetype i : headings)
+            votes[i] = false;
 }
 
 void collectFacts(const Line& line, const CheckContext& context, LineResult& result, Findings& found)
@@ -779,8 +891,10 @@ LineResult checkLine(QStringView text, const CheckContext& context, bool firstLi
         checkUnencodable(line, context.encoding, found);
     const auto applies = [&](QStringView id) { return rules.isOn(id) && !findRule(id)->planned; };
     const QStringList needing = rules.needingAnalyser();
-    if (context.analyser && !needing.isEmpty()) {
+    if (context.analyser && (!needing.isEmpty() || rules.isOn(u"redundant"))) {
         const QList<Token> tokens = tokensOf(line, *context.analyser);
+        if (rules.isOn(u"redundant"))
+            checkPotentialPhrases(line, tokens, found);
         if (rules.isOn(u"ra-nuki"))
             checkRaNuki(tokens, found);
         if (rules.isOn(u"repeated-word"))
@@ -871,7 +985,8 @@ QList<Finding> Checker::check(const QStringList& lines)
         for (const LineResult& result : results)
             for (const LineFacts::Number& number : result.facts.singleWidthNumbers)
                 ++(number.fullWidth ? full : half);
-        if (full > 0 && half > full)
+        // Half-width digits are the rule in horizontal text, so they win a tie.
+        if (full > 0 && half >= full)
             for (qsizetype i = 0; i < results.size(); ++i) {
                 const QString& text = lines[i];
                 const Line line(text, {});
@@ -908,20 +1023,32 @@ QList<Finding> Checker::check(const QStringList& lines)
 
     // The style most sentences use wins; on a tie, the first sentence's.
     if (settings.rules.isOn(u"mixed-style") && !findRule(u"mixed-style")->planned) {
+        QList<bool> votes(results.size(), true);
         int polite = 0;
         int plain = 0;
         std::optional<bool> firstPolite;
-        for (const LineResult& result : results)
-            for (const LineFacts::StyleVote& vote : result.facts.styleVotes) {
-                ++(vote.polite ? polite : plain);
-                if (!firstPolite)
-                    firstPolite = vote.polite;
-            }
+        const auto tally = [&] {
+            polite = plain = 0;
+            firstPolite.reset();
+            for (qsizetype i = 0; i < results.size(); ++i)
+                for (const LineFacts::StyleVote& vote : results[i].facts.styleVotes)
+                    if (votes[i]) {
+                        ++(vote.polite ? polite : plain);
+                        if (!firstPolite)
+                            firstPolite = vote.polite;
+                    }
+        };
+        tally();
+        // Only a mix needs the titles and headings set apart, and leaving them out cannot make one.
+        if (polite > 0 && plain > 0) {
+            leaveOutHeadings(lines, results, settings.markup, votes);
+            tally();
+        }
         if (polite > 0 && plain > 0) {
             const bool politeWins = polite > plain || (polite == plain && *firstPolite);
             for (qsizetype i = 0; i < results.size(); ++i)
                 for (const LineFacts::StyleVote& vote : results[i].facts.styleVotes)
-                    if (vote.polite != politeWins) {
+                    if (votes[i] && vote.polite != politeWins) {
                         const Line line(lines[i], {});
                         all.append(
                             {int(i), line.column(vote.ending.start), line.column(vote.ending.end),
