@@ -335,7 +335,8 @@ void TestProofread::analyserRules_data()
     row("東京に大阪に", "doubled-particle", u"東京に大阪に行った。"_qs, {u"1:6-7"_qs});
     row("adverbial 最後に", "doubled-particle", u"歩き、最後に駅前のホテルに泊まりました。"_qs, {});
     row("に of time and purpose", "doubled-particle",
-        u"三時に駅に着いた。月曜日に東京に行く。彼のために駅に行った。一緒に駅に行った。"_qs, {});
+        u"三時に駅に着いた。月曜日に東京に行く。彼のために駅に行った。一緒に駅に行った。夏に沖縄に行った。"_qs,
+        {});
     row("adverbial に besides a real pair", "doubled-particle", u"最後に東京に大阪に行った。"_qs,
         {u"1:9-10"_qs});
     row("がが is a repeated word", "doubled-particle", u"部屋がが明るい。"_qs, {});

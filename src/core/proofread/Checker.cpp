@@ -583,9 +583,10 @@ bool isAdverbialNi(const QList<Token>& words, qsizetype i)
 {
     if (i == 0 || words[i].surface != u"に")
         return false;
-    static const QStringList adverbNouns = {u"最後"_qs, u"最初"_qs, u"一緒"_qs, u"本当"_qs, u"同時"_qs,
-                                            u"一度"_qs, u"一気"_qs, u"初め"_qs, u"始め"_qs, u"真っ先"_qs,
-                                            u"順番"_qs, u"交互"_qs, u"逆"_qs,   u"別"_qs};
+    // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
+    static const QStringList adverbNouns = {
+        u"最後"_qs, u"最初"_qs, u"一緒"_qs, u"始め"_qs, u"真っ先"_qs, u"順番"_qs, u"交互"_qs,   u"逆"_qs,
+        u"春"_qs,   u"夏"_qs,   u"秋"_qs,   u"冬"_qs,   u"正月"_qs,   u"連休"_qs, u"放課後"_qs, u"帰り"_qs};
     const Token& noun = words[i - 1];
     if (noun.partOfSpeech != u"名詞" || noun.end != words[i].start)
         return false;
