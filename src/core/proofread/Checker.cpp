@@ -697,6 +697,12 @@ void leaveOutHeadings(const QStringList& lines, const QList<LineResult>& results
     for (qsizetype i = 0; i < results.size(); ++i) {
         if (results[i].facts.styleVotes.isEmpty())
             continue;
+        // Most lines end in 。 and need no closer look; this runs after every keystroke.
+        const QStringView raw = QStringView(lines[i]).trimmed();
+        if (i > 0 && !raw.isEmpty() && raw.back().unicode() > 0x7F && isSentenceEnd(raw.back().unicode())) {
+            ++closed;
+            continue;
+        }
         const Line line(lines[i], markup);
         const QStringView text = line.text();
         qsizetype last = text.size() - 1;
