@@ -19,6 +19,8 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 start_xvfb || fail "no X display"
 
 cp "$program" "$work/kumorial"
+# The modules the program loads on first use stand beside it.
+cp "$(dirname "$program")"/kumorial-*.so "$work/"
 printf '元の行\r\n' | iconv -f UTF-8 -t CP932 >"$work/entry.txt"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb

@@ -38,7 +38,11 @@ public:
     void createView(const QStringList& arguments);
 
     CKumorialView* view() const { return viewObject.get(); }
-    PublishController* publisher() const { return publishController.get(); }
+    // The blog commands, loaded on first use; null when their module cannot be loaded.
+    PublishController* publisher();
+    // The commands the blog module handles, registered ahead of it.
+    static constexpr std::array<Cmd::Id, 3> PublishCommands = {Cmd::Publish, Cmd::BlogAccountsDialog,
+                                                               Cmd::RecentPosts};
     ActionSet* actionSet() const { return actionsObject; }
     const CommandRouter& router() const { return commandRouter; }
     Prompts& prompts() const;
@@ -98,8 +102,9 @@ private:
     SettingsSession settings{profile};
     std::unique_ptr<QtPrompts> promptsObject;
     std::unique_ptr<CKumorialView> viewObject;
-    // Made with the view, whose document it publishes; gone before it.
+    // Made on the first blog command, for the view whose document it publishes; gone before it.
     std::unique_ptr<PublishController> publishController;
+    CommandMap publishCommands;
     CommandRouter commandRouter;
     CommandMap frameCommands;
     ActionSet* actionsObject = nullptr;
