@@ -19,7 +19,7 @@ deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
 # The modules' libraries are the package's too, though the program loads them only on use.
-for lib in libqt6widgets6 libicu libqt6network6 libqt6keychain1 libmecab2; do
+for lib in libqt6widgets6 libicu libqt6network6 libqt6keychain1 libqt6printsupport6 libmecab2; do
     [[ $depends == *$lib* ]] || fail "Depends does not name $lib: $depends"
 done
 
@@ -58,7 +58,7 @@ awk '/^License: Expat$/ { body = ""; inside = 1; next }
     sed 's/^ //; s/^\.$//' >"$work/copyright-licence"
 cmp -s "$work/licence" "$work/copyright-licence" ||
     fail "the copyright file's licence text differs from LICENSE"
-for m in publish mecab; do
+for m in publish print mecab; do
     grep -qx "/usr/lib/.*kumorial/modules/kumorial-$m.so" <<<"$listed" || fail "the package lacks the $m module"
 done
 # The installed program finds its analyser module from its own folder (where the host has
