@@ -25,7 +25,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 # A private copy, so the editor starts with no settings file and writes none elsewhere.
-cp "$build/kumorial" "$work/kumorial"
+cp "$build/kumorial" "$build"/kumorial-*.so "$work/"
 line='日本語のブログ記事を書くための試験用の行です。ABC abc 123'
 printf '%s\r\n' "$line" | iconv -f UTF-8 -t CP932 >"$work/line932"
 count=$((32768 / $(stat -c %s "$work/line932")))

@@ -28,6 +28,8 @@ start_xvfb || fail "no X display"
 
 # A copy of its own, so that its settings are the defaults and nothing is left behind.
 cp "$program" "$work/kumorial"
+# The modules the program loads on first use stand beside it.
+cp "$(dirname "$program")"/kumorial-*.so "$work/"
 iconv -f UTF-8 -t CP932 >"$work/entry.txt" <<'EOF'
 <h3>川沿いの散歩</h3>
 土曜日は朝から晴れていたので、川沿いをのんびり歩いてきました。

@@ -812,6 +812,20 @@ void TestRecovery::untitledPostLinkTravelsWithTheCopy()
     s.recovery.restore(copy);
     s.recovery.restore(sampleCopy(QString()));
     QCOMPARE(handed, (QStringList{QStringLiteral("Post=7"), QStringLiteral("Post=7"), QString()}));
+
+    // With no owner yet, the restored link waits in the document and its next copy carries
+    // it; a new document drops it.
+    Session waiting(dir->path());
+    copy = sampleCopy(QString());
+    copy.post = QStringLiteral("Post=8");
+    waiting.recovery.restore(copy);
+    QCOMPARE(waiting.files.pendingPostLink, copy.post);
+    waiting.type(QStringLiteral("続き"));
+    waiting.wait(3000);
+    QCOMPARE(waiting.copyOnDisk()->post, copy.post);
+    waiting.files.modified = 0;
+    waiting.files.NewDocument();
+    QCOMPARE(waiting.files.pendingPostLink, QString());
 }
 
 void TestRecovery::restoreGivesBackAModifiedDocument_data()

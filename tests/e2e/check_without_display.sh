@@ -7,6 +7,8 @@ program=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$program" "$work/kumorial"
+# The modules the program loads on first use stand beside it.
+cp "$(dirname "$program")"/kumorial-*.so "$work/"
 printf '[Proofread]\r\nexclamation=1\r\n' >"$work/Kumorial.ini"
 printf 'すごい！\n' >"$work/found.txt"
 printf 'plain\r\n' >"$work/clean.txt"

@@ -23,6 +23,8 @@ if [[ -z ${KUMORIAL_IM_WORK:-} ]]; then
     work=$top/work
     mkdir -p "$work"
     cp "$program" "$work/kumorial"
+    # The modules the program loads on first use stand beside it.
+    cp "$(dirname "$program")"/kumorial-*.so "$work/"
     cp "$0" "$work/input_method.sh"
     cp "$(dirname "$0")/../support/xvfb.sh" "$work/xvfb.sh"
     # A clean environment: nothing of the caller's session (bus, display, input method).

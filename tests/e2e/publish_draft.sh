@@ -33,6 +33,8 @@ unset DBUS_SESSION_BUS_ADDRESS
 printf '[BlogAccounts]\r\nAccounts=e2e\r\nAccounte2eName=e2e blog\r\nAccounte2eKind=wordpress\r\nAccounte2eSite=%s\r\nAccounte2eUser=%s\r\nAccounte2ePlainHttp=0\r\n' \
     "$WP_URL" "$WP_USER" >"$work/Kumorial.ini"
 cp "$program" "$work/kumorial"
+# The modules the program loads on first use stand beside it.
+cp "$(dirname "$program")"/kumorial-*.so "$work/"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 (cd "$work" && exec ./kumorial) >"$work/log" 2>&1 &

@@ -20,6 +20,8 @@ trap cleanup EXIT
 start_xvfb || fail "no X display"
 
 cp "$program" "$work/kumorial"
+# The modules the program loads on first use stand beside it.
+cp "$(dirname "$program")"/kumorial-*.so "$work/"
 export HOME=$work
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb

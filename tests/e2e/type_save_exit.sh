@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts a copy of the editor on its own Xvfb display with a document named on the
 # command line, types a line, inserts registered word 0 with Ctrl+0, saves with Ctrl+S,
-# exits through the File menu and checks the saved bytes and the Kumorial.ini written at
+# opens and closes the print dialog, exits through the File menu and checks the saved bytes and the Kumorial.ini written at
 # exit.   type_save_exit.sh PATH_TO_KUMORIAL
 set -euo pipefail
 program=$1
@@ -19,6 +19,8 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 start_xvfb || fail "no X display"
 
 cp "$program" "$work/kumorial"
+# The modules the program loads on first use stand beside it.
+cp "$(dirname "$program")"/kumorial-*.so "$work/"
 printf '元の行\r\n' | iconv -f UTF-8 -t CP932 >"$work/entry.txt"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
@@ -43,6 +45,26 @@ xdotool type --delay 60 'Hello blog'
 keys Return ctrl+0
 keys ctrl+s
 sleep 0.5
+# Printing comes from a module loaded on the first print command: its dialog opens.
+keys ctrl+p
+printing=
+for _ in $(seq 100); do
+    printing=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^印刷$' 2>/dev/null | head -1 || true)
+    [[ -n $printing ]] && break
+    sleep 0.1
+done
+[[ -n $printing ]] || fail "Ctrl+P opened no print dialog: $(cat "$work/log")"
+# A dialog can show before it takes the focus: Escape goes to it again until it closes.
+for _ in $(seq 10); do
+    xdotool search --all --onlyvisible --pid "$app_pid" --name '^印刷$' >/dev/null 2>&1 || break
+    xdotool windowfocus --sync "$printing" 2>/dev/null || xdotool windowfocus "$printing" 2>/dev/null || true
+    keys Escape
+    sleep 0.7
+done
+! xdotool search --all --onlyvisible --pid "$app_pid" --name '^印刷$' >/dev/null 2>&1 ||
+    fail "the print dialog did not close on Escape"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.2
 keys alt+f
 keys x
 

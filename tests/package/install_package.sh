@@ -18,7 +18,8 @@ debs=("$work"/out/kumorial_*.deb)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libicu; do
+# The modules' libraries are the package's too, though the program loads them only on use.
+for lib in libqt6widgets6 libicu libqt6network6 libqt6keychain1 libqt6printsupport6 libmecab2; do
     [[ $depends == *$lib* ]] || fail "Depends does not name $lib: $depends"
 done
 
@@ -57,4 +58,16 @@ awk '/^License: Expat$/ { body = ""; inside = 1; next }
     sed 's/^ //; s/^\.$//' >"$work/copyright-licence"
 cmp -s "$work/licence" "$work/copyright-licence" ||
     fail "the copyright file's licence text differs from LICENSE"
+for m in publish print mecab; do
+    grep -qx "/usr/lib/.*kumorial/modules/kumorial-$m.so" <<<"$listed" || fail "the package lacks the $m module"
+done
+# The installed program finds its analyser module from its own folder (where the host has
+# the dictionary the analyser reads).
+if [[ -d /var/lib/mecab/dic/ipadic-utf8 ]]; then
+    printf '\x8f\x91\x82\xa9\x82\xc8\x82\xa2\x82\xed\x82\xaf\x82\xc5\x82\xcd\x82\xc8\x82\xa2\x81\x42\r\n' \
+        >"$work/negative.txt" # 書かないわけではない。 in code page 932
+    found=$(env -u DISPLAY QT_QPA_PLATFORM=offscreen "$root/usr/bin/kumorial" --check --rules=double-negative \
+        "$work/negative.txt" 2>&1 || true)
+    [[ $found == *"negative.txt:1:3: double-negative:"* ]] || fail "the installed program did not proofread with its analyser: $found"
+fi
 echo "package installs: $(basename "$deb")"

@@ -8,6 +8,8 @@
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/ActionSet.h"
 #include "shell/framework/QtEditPane.h"
+#include "shell/publish/PublishController.h"
+#include "shell/publish/PublishModule.h"
 #include "shell/view/CKumorialView.h"
 #include "shell/view/ViewPrinting.h"
 #include "support/DialogAnswers.h"
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void floatingToolBarCloses();
     void userButtonTooltips();
     void statusBarShowsPrompts();
+    void blogCommandsLoadOnFirstUse();
     void pasteFollowsTheClipboard();
     void barLayoutRoundTrip_data();
     void barLayoutRoundTrip();
@@ -387,6 +391,34 @@ void TestMainFrame::userButtonTooltips()
     user[0].name.clear();
     frame()->view()->publishUserFormatNames();
     QCOMPARE(tipOfButton(), QString());
+}
+
+void TestMainFrame::blogCommandsLoadOnFirstUse()
+{
+    start();
+    const auto publishStatus = [this] {
+        return frame()->statusBar()->findChild<QLabel*>(QStringLiteral("PublishStatus"));
+    };
+    // The blog code, and the status panes it adds, wait for the first blog command...
+    QVERIFY(!publishStatus());
+    for (const Cmd::Id id : CMainFrame::PublishCommands)
+        QVERIFY2(frame()->router().query(id).enabled, qPrintable(QString::number(id)));
+    PublishController* publisher = frame()->publisher();
+    QVERIFY(publisher);
+    QVERIFY(publishStatus());
+    QCOMPARE(frame()->publisher(), publisher);
+
+    // ...and the frame routes every command that code handles.
+    CommandMap registered;
+    CKumorialView* view = frame()->view();
+    const std::unique_ptr<PublishController> second(
+        kumorial_make_publisher({app->profile(), view->files(), view->paneWidget()->pane(),
+                                 *frame()->statusBar(), frame(), &view->formats(), registered}));
+    QStringList missing;
+    for (int id = 0; id <= 0xFFFF; ++id)
+        if (registered.find(Cmd::Id(id)) && !std::ranges::count(CMainFrame::PublishCommands, Cmd::Id(id)))
+            missing << QString::number(id);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", ")));
 }
 
 void TestMainFrame::statusBarShowsPrompts()

@@ -103,6 +103,7 @@ void FileCommands::NewDocument()
     SetDocumentTitle(resString(Str::Untitled));
     modified = 0;
     settle();
+    pendingPostLink.clear();
     if (replaced)
         replaced();
     encodingMayHaveChanged();
@@ -120,6 +121,7 @@ bool FileCommands::openAsDocument(const QString& path)
         filePath = path;
         fileTitle = displayName(path);
         SetDocumentTitle(fileTitle);
+        pendingPostLink.clear();
         if (replaced)
             replaced();
     }

@@ -37,6 +37,9 @@ public:
     std::function<QString()> untitledPostLink;
     std::function<void(const QString& link)> restoreUntitledPostLink;
     std::function<void()> postLinkChanged;
+    // A restored copy's link while its owner is not there yet (the blog code loads on first
+    // use); the owner takes it when it comes, and the copy keeps it until then.
+    QString pendingPostLink;
     // What the document is saved in; a loaded file keeps its own.
     DocumentEncoding encoding;
     // What New and the template document are saved in (a setting).

@@ -1,4 +1,4 @@
-#include "core/proofread/Analyser.h"
+#include "core/proofread/AnalyserModule.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -113,17 +113,18 @@ std::unique_ptr<MecabAnalyser> open(const char* arguments)
 
 } // namespace
 
-std::unique_ptr<Analyser> openAnalyser(QString* problem)
+} // namespace Proofread
+
+extern "C" Proofread::Analyser* kumorial_open_analyser(QString* problem)
 {
+    using namespace Proofread;
     // The system's choice first (/etc/mecabrc), then IPADIC in UTF-8 where it stands.
     if (auto analyser = open(""))
-        return analyser;
+        return analyser.release();
     if (QFileInfo::exists(QString::fromUtf8(IpadicUtf8)))
         if (auto analyser = open((QByteArray("-d ") + IpadicUtf8).constData()))
-            return analyser;
+            return analyser.release();
     if (problem)
         *problem = QStringLiteral("mecab-ipadic-utf8");
     return nullptr;
 }
-
-} // namespace Proofread

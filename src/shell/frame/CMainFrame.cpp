@@ -1,7 +1,9 @@
 #include "shell/frame/CMainFrame.h"
 
 #include "shell/publish/PublishController.h"
+#include "shell/publish/PublishModule.h"
 
+#include "core/base/Modules.h"
 #include "core/document/FileCommands.h"
 #include "core/frame/Placement.h"
 #include "core/res/Strings.h"
@@ -29,6 +31,10 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+
+// Defined where the blog code is linked into the program (the tests); otherwise the module
+// is loaded.
+#pragma weak kumorial_make_publisher
 
 namespace {
 bool sessionBusKnown()
@@ -106,15 +112,49 @@ void CMainFrame::createView(const QStringList& arguments)
     commandRouter.setTarget(CommandRouter::View, &viewObject->commands());
     setCentralWidget(viewObject->paneWidget());
     viewObject->initialUpdate(this, arguments);
-    publishController = std::make_unique<PublishController>(
-        profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(), this);
-    publishController->formats = &viewObject->formats();
-    publishController->registerCommands(frameCommands);
+    // A restored untitled copy tied to a blog post: the blog code takes the tie now, so that
+    // a save or a new document moves or drops it as it does for any other.
+    if (!viewObject->files().pendingPostLink.isEmpty())
+        publisher();
+    for (const Cmd::Id id : PublishCommands)
+        frameCommands.on(
+            id,
+            [this, id] {
+                if (!publisher())
+                    return;
+                if (const CommandMap::Entry* entry = publishCommands.find(id); entry && entry->handler)
+                    entry->handler();
+            },
+            [this, id](CommandState& state) {
+                if (!publishController)
+                    return;
+                if (const CommandMap::Entry* entry = publishCommands.find(id); entry && entry->updater)
+                    entry->updater(state);
+            });
     proofreadSettingsObject = std::make_unique<ProofreadSettingsController>(profile, this);
     proofreadSettingsObject->registerCommands(frameCommands);
     liveCounts = std::make_unique<LiveCounts>(*viewObject->paneWidget(), viewObject->formats(), *countsLabel);
     restorePreview();
     viewObject->paneWidget()->setFocus();
+}
+
+PublishController* CMainFrame::publisher()
+{
+    if (publishController || !viewObject)
+        return publishController.get();
+    MakePublisher make = kumorial_make_publisher;
+    QString problem;
+    if (!make)
+        make =
+            reinterpret_cast<MakePublisher>(Modules::resolve("publish", "kumorial_make_publisher", &problem));
+    if (!make) {
+        qWarning("kumorial: the blog commands cannot be loaded: %s", qUtf8Printable(problem));
+        statusBar()->showMessage(problem);
+        return nullptr;
+    }
+    publishController.reset(make({profile, viewObject->files(), viewObject->paneWidget()->pane(),
+                                  *statusBar(), this, &viewObject->formats(), publishCommands}));
+    return publishController.get();
 }
 
 void CMainFrame::placeWindow()

@@ -39,7 +39,11 @@ public:
     void createView(const QStringList& arguments);
 
     CKumorialView* view() const { return viewObject.get(); }
-    PublishController* publisher() const { return publishController.get(); }
+    // The blog commands, loaded on first use; null when their module cannot be loaded.
+    PublishController* publisher();
+    // The commands the blog module handles, registered ahead of it.
+    static constexpr std::array<Cmd::Id, 3> PublishCommands = {Cmd::Publish, Cmd::BlogAccountsDialog,
+                                                               Cmd::RecentPosts};
     // Tells when the writer changed the rule choice in the settings dialog.
     ProofreadSettingsController* proofreadSettings() const { return proofreadSettingsObject.get(); }
     ActionSet* actionSet() const { return actionsObject; }
@@ -101,9 +105,10 @@ private:
     SettingsSession settings{profile};
     std::unique_ptr<QtPrompts> promptsObject;
     std::unique_ptr<CKumorialView> viewObject;
-    // Made with the view, whose document it publishes; gone before it.
+    // Made on the first blog command, for the view whose document it publishes; gone before it.
     std::unique_ptr<PublishController> publishController;
     std::unique_ptr<ProofreadSettingsController> proofreadSettingsObject;
+    CommandMap publishCommands;
     CommandRouter commandRouter;
     CommandMap frameCommands;
     ActionSet* actionsObject = nullptr;

@@ -123,6 +123,9 @@ PublishController::PublishController(ProfileStore& settingsStore, FileCommands& 
     // updates its post rather than making a new one.
     files.untitledPostLink = [this] { return PostLinks::toText(untitledLink); };
     files.restoreUntitledPostLink = [this](const QString& text) { untitledLink = PostLinks::fromText(text); };
+    if (files.filePath.isEmpty())
+        untitledLink = PostLinks::fromText(files.pendingPostLink);
+    files.pendingPostLink.clear();
 }
 
 PublishController::~PublishController()

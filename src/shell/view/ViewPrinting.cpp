@@ -1,44 +1,28 @@
 #include "shell/view/CKumorialView.h"
 
+#include "core/base/Modules.h"
 #include "shell/framework/QtEditPane.h"
-#include "shell/view/ViewPrinting.h"
+#include "shell/view/PrintModule.h"
 
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QTextDocument>
-
-void printPaneText(const QString& text, const QFont& font, QPrinter& printer)
-{
-    QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    plain.replace(u'\r', QChar(PaneWidget::LoneCrMarker));
-    QTextDocument document;
-    document.setDefaultFont(font);
-    document.setPlainText(plain);
-    document.print(&printer);
-}
+// Defined where printing is linked into the program (the tests); otherwise the module is
+// loaded.
+#pragma weak kumorial_run_print_command
 
 void CKumorialView::registerPrintCommands()
 {
-    const auto print = [this](QPrinter& printer) {
-        printPaneText(pane->pane().text(), pane->font(), printer);
-    };
-    commandMap.on(Cmd::FilePrint, [this, print] {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, pane->window());
-        if (dialog.exec() == QDialog::Accepted)
-            print(printer);
-    });
-    commandMap.on(Cmd::FilePrintDirect, [print] {
-        QPrinter printer;
-        print(printer);
-    });
-    commandMap.on(Cmd::FilePrintPreview, [this, print] {
-        QPrinter printer;
-        QPrintPreviewDialog dialog(&printer, pane->window());
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [print](QPrinter* target) { print(*target); });
-        dialog.exec();
-    });
+    for (const Cmd::Id id : {Cmd::FilePrint, Cmd::FilePrintDirect, Cmd::FilePrintPreview}) {
+        commandMap.on(id, [this, id] {
+            static RunPrintCommand run = kumorial_run_print_command;
+            QString problem;
+            if (!run)
+                run = reinterpret_cast<RunPrintCommand>(
+                    Modules::resolve("print", "kumorial_run_print_command", &problem));
+            if (!run) {
+                qWarning("kumorial: printing cannot be loaded: %s", qUtf8Printable(problem));
+                return;
+            }
+            // The text is taken now: the dialogs are modal, and the pane's text cannot change under them.
+            run(id, pane->pane().text(), pane->font(), pane->window());
+        });
+    }
 }

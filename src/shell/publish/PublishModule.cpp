@@ -1,0 +1,12 @@
+#include "shell/publish/PublishModule.h"
+
+#include "shell/publish/PublishController.h"
+
+extern "C" PublishController* kumorial_make_publisher(const PublisherParts& parts)
+{
+    auto* controller =
+        new PublishController(parts.settings, parts.files, parts.pane, parts.bar, parts.window);
+    controller->formats = parts.formats;
+    controller->registerCommands(parts.commands);
+    return controller;
+}
