@@ -411,9 +411,12 @@ void TestMainFrame::blogCommandsLoadOnFirstUse()
     // ...and the frame routes every command that code handles.
     CommandMap registered;
     CKumorialView* view = frame()->view();
-    const std::unique_ptr<PublishController> second(
+    PublishController* made = nullptr;
+    const std::unique_ptr<QObject> second(
         kumorial_make_publisher({app->profile(), view->files(), view->paneWidget()->pane(),
-                                 *frame()->statusBar(), frame(), &view->formats(), registered}));
+                                 *frame()->statusBar(), frame(), &view->formats(), registered},
+                                made));
+    QCOMPARE(static_cast<QObject*>(made), second.get());
     QStringList missing;
     for (int id = 0; id <= 0xFFFF; ++id)
         if (registered.find(Cmd::Id(id)) && !std::ranges::count(CMainFrame::PublishCommands, Cmd::Id(id)))

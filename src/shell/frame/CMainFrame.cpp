@@ -92,7 +92,8 @@ CMainFrame::~CMainFrame()
     writePreviewKeys();
     liveCounts.reset();
     delete previewDock;
-    publishController.reset();
+    publishController = nullptr;
+    publishOwner.reset();
     viewObject.reset();
     writeFrameKeys();
 }
@@ -141,7 +142,7 @@ void CMainFrame::createView(const QStringList& arguments)
 PublishController* CMainFrame::publisher()
 {
     if (publishController || !viewObject)
-        return publishController.get();
+        return publishController;
     MakePublisher make = kumorial_make_publisher;
     QString problem;
     if (!make)
@@ -152,9 +153,10 @@ PublishController* CMainFrame::publisher()
         statusBar()->showMessage(problem);
         return nullptr;
     }
-    publishController.reset(make({profile, viewObject->files(), viewObject->paneWidget()->pane(),
-                                  *statusBar(), this, &viewObject->formats(), publishCommands}));
-    return publishController.get();
+    publishOwner.reset(make({profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(),
+                             this, &viewObject->formats(), publishCommands},
+                            publishController));
+    return publishController;
 }
 
 void CMainFrame::placeWindow()

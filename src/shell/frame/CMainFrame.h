@@ -106,7 +106,8 @@ private:
     std::unique_ptr<QtPrompts> promptsObject;
     std::unique_ptr<CKumorialView> viewObject;
     // Made on the first blog command, for the view whose document it publishes; gone before it.
-    std::unique_ptr<PublishController> publishController;
+    std::unique_ptr<QObject> publishOwner;
+    PublishController* publishController = nullptr;
     std::unique_ptr<ProofreadSettingsController> proofreadSettingsObject;
     CommandMap publishCommands;
     CommandRouter commandRouter;

@@ -22,7 +22,10 @@ struct PublisherParts {
     CommandMap& commands;
 };
 
-using MakePublisher = PublishController* (*)(const PublisherParts& parts);
+// Gives the controller as the object that owns it and, in `made`, as itself: the program
+// holds it as a QObject, because the controller's type information lives in the module.
+class QObject;
+using MakePublisher = QObject* (*)(const PublisherParts& parts, PublishController*& made);
 
 // The module's entry point, by this name.
-extern "C" PublishController* kumorial_make_publisher(const PublisherParts& parts);
+extern "C" QObject* kumorial_make_publisher(const PublisherParts& parts, PublishController*& made);
