@@ -43,6 +43,8 @@ QByteArray RecoveryCopy::encode() const
     out += field("name", name);
     out += field("encoding", encoding);
     out += field("time", timeText(time));
+    if (!ignoredPlaces.isEmpty())
+        out += field("ignored", ignoredPlaces.join(u'\n'));
     out += "length=" + QByteArray::number(body.size()) + '\n';
     out += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     out += '\n';
@@ -102,6 +104,7 @@ ParsedRecoveryCopy RecoveryCopy::decode(QByteArrayView bytes)
     copy.text = QString::fromUtf8(body);
     copy.name = QString::fromUtf8(fields.value("name"));
     copy.encoding = QString::fromUtf8(fields.value("encoding"));
+    copy.ignoredPlaces = QString::fromUtf8(fields.value("ignored")).split(u'\n', Qt::SkipEmptyParts);
     const QByteArray time = fields.value("time");
     if (!time.isEmpty()) {
         copy.time = QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate);
@@ -454,6 +457,8 @@ void DocumentRecovery::tick()
     copy.text = pane.text();
     copy.name = files.filePath;
     copy.encoding = files.encoding.toString();
+    if (ignoredPlaces)
+        copy.ignoredPlaces = ignoredPlaces();
     const QDateTime time = clock.wallTime();
     // The offset is fixed here, so that the writer's thread needs no time-zone look-up.
     copy.time = time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()) : time;

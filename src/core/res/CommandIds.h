@@ -92,6 +92,12 @@ inline constexpr Id Publish = 32940;
 inline constexpr Id BlogAccountsDialog = 32941;
 inline constexpr Id RecentPosts = 32942;
 
+// Proofreading
+inline constexpr Id ProofreadSwitch = 32950;
+inline constexpr Id NextFinding = 32951;
+inline constexpr Id PreviousFinding = 32952;
+inline constexpr Id FindingsList = 32953;
+
 // Help
 inline constexpr Id DonationLink = 32852;
 inline constexpr Id About = 57664;

@@ -112,9 +112,16 @@ constexpr MenuNode blogMenu[] = {
     item(u"ブログのアカウント(&A)...", Cmd::BlogAccountsDialog),
 };
 
+constexpr MenuNode proofreadMenu[] = {
+    item(u"校正する", Cmd::ProofreadSwitch, true), sep,
+    item(u"次の指摘へ\tF8", Cmd::NextFinding),     item(u"前の指摘へ\tShift+F8", Cmd::PreviousFinding),
+    item(u"指摘の一覧", Cmd::FindingsList),
+};
+
 constexpr MenuNode menuBar[] = {
-    popup(u"ファイル(&F)", fileMenu), popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
-    popup(u"書式", formatMenu),       popup(u"ヘルプ(&H)", helpMenu), popup(u"ブログ(&B)", blogMenu),
+    popup(u"ファイル(&F)", fileMenu),  popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
+    popup(u"書式", formatMenu),        popup(u"ヘルプ(&H)", helpMenu), popup(u"ブログ(&B)", blogMenu),
+    popup(u"校正(&K)", proofreadMenu),
 };
 } // namespace
 

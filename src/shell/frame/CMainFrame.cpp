@@ -16,8 +16,10 @@
 #include "shell/framework/QtPrompts.h"
 #include "shell/framework/ToolBars.h"
 #include "shell/view/CKumorialView.h"
+#include "shell/view/FindingsDock.h"
 #include "shell/view/LiveCounts.h"
 #include "shell/view/PreviewDock.h"
+#include "shell/view/Proofreader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,6 +77,9 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
     whenFirstPainted(this, [this] {
         setWindowIcon(programIcon());
         allowThemeIconLookup(toolBars());
+        // The dictionary opens once the window is up, off this thread.
+        if (viewObject)
+            viewObject->proofreader()->start();
     });
 }
 
@@ -85,6 +90,7 @@ CMainFrame::~CMainFrame()
     writePreviewKeys();
     liveCounts.reset();
     delete previewDock;
+    delete findingsDock;
     publishController.reset();
     viewObject.reset();
     writeFrameKeys();
@@ -101,6 +107,11 @@ void CMainFrame::createView(const QStringList& arguments)
     viewObject->files().setEncodingHandler([this](const DocumentEncoding& e) {
         encodingPane->setText(e.displayName());
         lineBreakPane->setText(e.lineBreakName());
+        viewObject->proofreader()->setEncoding(e);
+    });
+    connect(viewObject->proofreader(), &Proofreader::findingsChanged, this, [this] {
+        ensureFindingsList();
+        showFindingsCount();
     });
     commandRouter.setTarget(CommandRouter::View, &viewObject->commands());
     setCentralWidget(viewObject->paneWidget());
@@ -191,6 +202,9 @@ void CMainFrame::createStatusBar()
     });
     countsLabel = new CountsPane;
     statusBar()->addPermanentWidget(countsLabel);
+    findingsCount = new QLabel;
+    findingsCount->setObjectName(QStringLiteral("FindingsPane"));
+    statusBar()->addPermanentWidget(findingsCount);
     const auto documentPane = [this](const QString& name, int tip) {
         auto* pane = new QLabel;
         pane->setObjectName(name);
@@ -265,6 +279,8 @@ void CMainFrame::formatsChanged()
     // What counts as markup changed with them.
     if (liveCounts)
         liveCounts->update();
+    if (viewObject)
+        viewObject->proofreader()->setMarkup(Proofread::markupTexts(viewObject->formats()));
 }
 
 void CMainFrame::registerFrameCommands()
@@ -290,8 +306,35 @@ void CMainFrame::registerFrameCommands()
     frameCommands.on(
         Cmd::Translucency, [this] { ToggleTranslucency(); },
         [this](CommandState& s) { s.checked = translucent == 1 ? 1 : 0; });
+    frameCommands.on(
+        Cmd::FindingsList, [this] { ToggleFindingsList(); },
+        [this](CommandState& s) { s.checked = findingsDock && !findingsDock->isHidden() ? 1 : 0; });
     frameCommands.on(Cmd::NextPane, [] {});
     frameCommands.on(Cmd::PrevPane, [] {});
+}
+
+FindingsDock* CMainFrame::ensureFindingsList()
+{
+    if (findingsDock)
+        return findingsDock;
+    findingsDock = new FindingsDock(*viewObject->proofreader(), this);
+    findingsDock->hide();
+    addDockWidget(Qt::BottomDockWidgetArea, findingsDock);
+    return findingsDock;
+}
+
+void CMainFrame::ToggleFindingsList()
+{
+    FindingsDock* dock = ensureFindingsList();
+    dock->setVisible(dock->isHidden());
+}
+
+void CMainFrame::showFindingsCount()
+{
+    const Proofreader* proofreader = viewObject->proofreader();
+    findingsCount->setText(proofreader->isEnabled()
+                               ? resString(Str::FindingsCount).arg(proofreader->findings().size())
+                               : QString());
 }
 
 void CMainFrame::ToggleToolBars()
