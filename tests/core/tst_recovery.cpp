@@ -159,6 +159,10 @@ void TestRecovery::copyRoundTrip_data()
     other.encoding = QStringLiteral("UTF-8 BOM");
     other.time = {};
     QTest::newRow("another encoding, no time") << other;
+    RecoveryCopy ignoring = sampleCopy();
+    ignoring.ignoredPlaces = {QStringLiteral("ra-nuki:4:8:0123456789abcdef"),
+                              QStringLiteral("repeated-word:0:2:fedcba9876543210")};
+    QTest::newRow("with ignored proofreading places") << ignoring;
 }
 
 void TestRecovery::copyRoundTrip()
@@ -171,6 +175,9 @@ void TestRecovery::copyRoundTrip()
     QCOMPARE(parsed.copy->name, copy.name);
     QCOMPARE(parsed.copy->encoding, copy.encoding);
     QCOMPARE(parsed.copy->time, copy.time);
+    QCOMPARE(parsed.copy->ignoredPlaces, copy.ignoredPlaces);
+    // The key stays out of a copy without ignored places, as older copies were written.
+    QCOMPARE(copy.encode().contains("\nignored="), !copy.ignoredPlaces.isEmpty());
 }
 
 void TestRecovery::damagedCopy_data()
