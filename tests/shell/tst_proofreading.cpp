@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using TestSupport::writeBytes;
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void underlinesFollowEdits_data();
     void underlinesFollowEdits();
     void wholeTextReplacedDropsEveryUnderline();
+    void hoverShowsTheMessage();
     void menuOffersTheSuggestionAsOneUndoStep();
     void ignoredPlaceStaysIgnoredAndIsKeptInTheCopy();
     void restoredCopyKeepsItsIgnoredPlaces();
@@ -170,6 +172,24 @@ void TestProofreading::wholeTextReplacedDropsEveryUnderline()
     QVERIFY(proofreader().findings().isEmpty());
     app->pane().setText(Entry);
     QTRY_COMPARE_WITH_TIMEOUT(underlined().size(), 2, 5000);
+}
+
+void TestProofreading::hoverShowsTheMessage()
+{
+    QVERIFY(startOn(Entry));
+    const auto tipAt = [this](int documentPosition) {
+        QTextCursor at(widget().document());
+        at.setPosition(documentPosition);
+        const QPoint point = widget().cursorRect(at).center() + QPoint(2, 0);
+        QHelpEvent event(QEvent::ToolTip, point, widget().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(widget().viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QTextCursor span = proofreader().findings()[findingOf(u"ra-nuki"_qs)].span;
+    QCOMPARE(tipAt(span.selectionStart() + 1), u"ら抜き言葉です。「食べられる」としてください"_qs);
+    // Off the findings the tip goes away.
+    tipAt(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
 }
 
 void TestProofreading::menuOffersTheSuggestionAsOneUndoStep()
