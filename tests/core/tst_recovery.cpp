@@ -163,6 +163,10 @@ void TestRecovery::copyRoundTrip_data()
     RecoveryCopy linked = sampleCopy(QString());
     linked.post = QStringLiteral("Post=12&Title=%0A\nlength=0\n\nsha256=x&=%");
     QTest::newRow("untitled, tied to a post, line breaks in its link") << linked;
+    RecoveryCopy ignoring = sampleCopy();
+    ignoring.ignoredPlaces = {QStringLiteral("ra-nuki:4:8:0123456789abcdef"),
+                              QStringLiteral("repeated-word:0:2:fedcba9876543210")};
+    QTest::newRow("with ignored proofreading places") << ignoring;
 }
 
 void TestRecovery::copyRoundTrip()
@@ -178,6 +182,9 @@ void TestRecovery::copyRoundTrip()
     QCOMPARE(parsed.copy->post, copy.post);
     // A copy tied to no post has no key for it: older readers see nothing new.
     QCOMPARE(copy.encode().contains("\npost="), !copy.post.isEmpty());
+    QCOMPARE(parsed.copy->ignoredPlaces, copy.ignoredPlaces);
+    // The key stays out of a copy without ignored places, as older copies were written.
+    QCOMPARE(copy.encode().contains("\nignored="), !copy.ignoredPlaces.isEmpty());
 }
 
 void TestRecovery::damagedCopy_data()

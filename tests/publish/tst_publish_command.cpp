@@ -217,14 +217,15 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
         QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width(),
                  qPrintable(shown));
         QVERIFY(label->geometry().right() < publisher->openButton()->geometry().left());
-        if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()) {
-            // Both ends stay: what kind of post, and which one.
+        if (label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width()) {
+            QCOMPARE(shown, label->text());
+        } else if (label->width() >= label->minimumSizeHint().width()) {
+            // Both ends stay: what kind of post, and which one. (Below the panes' total
+            // width the bar squeezes every pane, this one too.)
             const QString end = shown.section(u'…', -1);
             QVERIFY2(shown.count(u'…') == 1 && shown.startsWith(QStringLiteral("下書き:")) &&
                          end.size() >= 3 && text.endsWith(end),
                      qPrintable(shown));
-        } else {
-            QCOMPARE(shown, label->text());
         }
         if (width == 520)
             QVERIFY2(shown != label->text(), "the narrower window shows the address whole");

@@ -449,7 +449,7 @@ void TestMainFrame::statusBarShowsPrompts()
     QStringList indicators;
     for (QLabel* l : frame()->statusBar()->findChildren<QLabel*>().mid(1)) {
         if (l->objectName() == u"EncodingPane" || l->objectName() == u"LineBreakPane" ||
-            l->objectName() == u"PublishStatus")
+            l->objectName() == u"PublishStatus" || l->objectName() == u"FindingsPane")
             continue;
         indicators << l->text();
         QVERIFY(!l->isEnabled());

@@ -7,6 +7,7 @@
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/ActionSet.h"
 #include "shell/view/CKumorialView.h"
+#include "shell/view/Proofreader.h"
 #include "support/DialogAnswers.h"
 
 #include <QFile>
@@ -188,6 +189,8 @@ void TestProofreadSettings::choicesReachTheirOwnSection()
     QCOMPARE(withoutProofread(after), withoutProofread(seedBytes));
     QCOMPARE(proofreadSection(after), section);
     QCOMPARE(changed.count(), ok ? 1 : 0);
+    // The pane's checker follows what was saved.
+    QCOMPARE(frame()->view()->proofreader()->rules().isOn(u"ra-nuki"), !ok);
 }
 
 void TestProofreadSettings::anotherCopysKeysSurvive()

@@ -45,6 +45,8 @@ QByteArray RecoveryCopy::encode() const
     out += field("time", timeText(time));
     if (!post.isEmpty())
         out += field("post", post);
+    if (!ignoredPlaces.isEmpty())
+        out += field("ignored", ignoredPlaces.join(u'\n'));
     out += "length=" + QByteArray::number(body.size()) + '\n';
     out += "sha256=" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
     out += '\n';
@@ -105,6 +107,7 @@ ParsedRecoveryCopy RecoveryCopy::decode(QByteArrayView bytes)
     copy.name = QString::fromUtf8(fields.value("name"));
     copy.encoding = QString::fromUtf8(fields.value("encoding"));
     copy.post = QString::fromUtf8(fields.value("post"));
+    copy.ignoredPlaces = QString::fromUtf8(fields.value("ignored")).split(u'\n', Qt::SkipEmptyParts);
     const QByteArray time = fields.value("time");
     if (!time.isEmpty()) {
         copy.time = QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate);
@@ -457,6 +460,8 @@ void DocumentRecovery::tick()
     copy.text = pane.text();
     copy.name = files.filePath;
     copy.encoding = files.encoding.toString();
+    if (ignoredPlaces)
+        copy.ignoredPlaces = ignoredPlaces();
     const QDateTime time = clock.wallTime();
     // The offset is fixed here, so that the writer's thread needs no time-zone look-up.
     copy.time = time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()) : time;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,9 @@ struct RecoveryCopy {
     // none. Only written when present, so that older readers, which skip keys they do not
     // know, read the rest as before.
     QString post;
+    // The places the writer chose to ignore in the proofreading, as the proofreader keys
+    // them; written only when there are some, so older readers never meet the key.
+    QStringList ignoredPlaces;
 
     friend bool operator==(const RecoveryCopy&, const RecoveryCopy&) = default;
 
@@ -203,6 +207,9 @@ public:
     void finish();
 
     bool isPending() const { return schedule.isPending(); }
+
+    // What the copy keeps beside the text: the ignored proofreading places.
+    std::function<QStringList()> ignoredPlaces;
 
 private:
     RecoveryStore& store;

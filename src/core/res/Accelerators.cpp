@@ -40,6 +40,8 @@ const Accelerator table[] = {
     {Qt::Key_Z,         Ctrl,  Cmd::EditUndo},
     // Added after the seed's table: Ctrl+P stays printing.
     {Qt::Key_P,         Ctrl | Shift, Cmd::Publish},
+    {Qt::Key_F8,        None,  Cmd::NextFinding},
+    {Qt::Key_F8,        Shift, Cmd::PreviousFinding},
 };
 // clang-format on
 } // namespace

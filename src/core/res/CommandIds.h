@@ -93,6 +93,10 @@ inline constexpr Id BlogAccountsDialog = 32941;
 inline constexpr Id RecentPosts = 32942;
 
 // Proofreading
+inline constexpr Id ProofreadSwitch = 32950;
+inline constexpr Id NextFinding = 32951;
+inline constexpr Id PreviousFinding = 32952;
+inline constexpr Id FindingsList = 32953;
 inline constexpr Id ProofreadSettings = 32960;
 
 // Help

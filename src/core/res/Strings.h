@@ -159,6 +159,16 @@ inline constexpr int RuleNameUnmatchedBracket = 20459;
 inline constexpr int RuleNameStrayLatin = 20460;
 inline constexpr int RuleNameWeakPhrase = 20461;
 inline constexpr int RuleNameUnencodable = 20462;
+// Proofreading in the window.
+inline constexpr int FindingIgnore = 20500;
+inline constexpr int FindingDisableRule = 20501;
+inline constexpr int FindingReplace = 20502; // %1 the suggestion
+inline constexpr int FindingRemove = 20503;  // %1 the text the suggestion removes
+inline constexpr int FindingsTitle = 20504;
+inline constexpr int FindingsCount = 20505; // %1 how many
+inline constexpr int FindingsLine = 20506;
+inline constexpr int FindingsMessage = 20507;
+inline constexpr int FindingsContext = 20508;
 inline constexpr int SectionPostLinks = 20340; // the section of the documents' posts
 inline constexpr int PublishNoAccount = 20341;
 inline constexpr int PublishSending = 20342;    // %1 the account's name

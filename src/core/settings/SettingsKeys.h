@@ -27,6 +27,8 @@ inline const QString RecoveryPause = QStringLiteral("Pause");
 inline const QString RecoveryInterval = QStringLiteral("Interval");
 // In the section Str::SectionEncoding.
 inline const QString NewDocumentEncoding = QStringLiteral("NewDocument");
+// In the section Str::SectionProofread, beside the rules' keys: proofreading as a whole.
+inline const QString ProofreadEnabled = QStringLiteral("Enabled");
 
 // `prefix`, a two-digit number counted from `first`, then one of `parts` if any: each
 // number takes every part in turn. Built once per list.

@@ -19,8 +19,10 @@
 #include "shell/framework/QtPrompts.h"
 #include "shell/framework/ToolBars.h"
 #include "shell/view/CKumorialView.h"
+#include "shell/view/FindingsDock.h"
 #include "shell/view/LiveCounts.h"
 #include "shell/view/PreviewDock.h"
+#include "shell/view/Proofreader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -82,6 +84,9 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
     whenFirstPainted(this, [this] {
         setWindowIcon(programIcon());
         allowThemeIconLookup(toolBars());
+        // The dictionary opens once the window is up, off this thread.
+        if (viewObject)
+            viewObject->proofreader()->start();
     });
 }
 
@@ -92,6 +97,7 @@ CMainFrame::~CMainFrame()
     writePreviewKeys();
     liveCounts.reset();
     delete previewDock;
+    delete findingsDock;
     publishController = nullptr;
     publishOwner.reset();
     viewObject.reset();
@@ -109,6 +115,11 @@ void CMainFrame::createView(const QStringList& arguments)
     viewObject->files().setEncodingHandler([this](const DocumentEncoding& e) {
         encodingPane->setText(e.displayName());
         lineBreakPane->setText(e.lineBreakName());
+        viewObject->proofreader()->setEncoding(e);
+    });
+    connect(viewObject->proofreader(), &Proofreader::findingsChanged, this, [this] {
+        ensureFindingsList();
+        showFindingsCount();
     });
     commandRouter.setTarget(CommandRouter::View, &viewObject->commands());
     setCentralWidget(viewObject->paneWidget());
@@ -134,6 +145,8 @@ void CMainFrame::createView(const QStringList& arguments)
             });
     proofreadSettingsObject = std::make_unique<ProofreadSettingsController>(profile, this);
     proofreadSettingsObject->registerCommands(frameCommands);
+    connect(proofreadSettingsObject.get(), &ProofreadSettingsController::ruleChoiceChanged,
+            viewObject->proofreader(), &Proofreader::reloadRules);
     liveCounts = std::make_unique<LiveCounts>(*viewObject->paneWidget(), viewObject->formats(), *countsLabel);
     restorePreview();
     viewObject->paneWidget()->setFocus();
@@ -230,12 +243,17 @@ void CMainFrame::createStatusBar()
     messagePane = new QLabel(resString(Str::Ready));
     messagePane->setObjectName(QStringLiteral("MessagePane"));
     messagePane->setTextFormat(Qt::PlainText);
+    // A long prompt takes what room is left rather than pushing the other panes aside.
+    messagePane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(messagePane, 1);
     connect(actionsObject, &ActionSet::promptRequested, this, [this](const QString& text) {
         messagePane->setText(text.isEmpty() ? resString(Str::Ready) : text);
     });
     countsLabel = new CountsPane;
     statusBar()->addPermanentWidget(countsLabel);
+    findingsCount = new QLabel;
+    findingsCount->setObjectName(QStringLiteral("FindingsPane"));
+    statusBar()->addPermanentWidget(findingsCount);
     const auto documentPane = [this](const QString& name, int tip) {
         auto* pane = new QLabel;
         pane->setObjectName(name);
@@ -310,6 +328,8 @@ void CMainFrame::formatsChanged()
     // What counts as markup changed with them.
     if (liveCounts)
         liveCounts->update();
+    if (viewObject)
+        viewObject->proofreader()->setMarkup(Proofread::markupTexts(viewObject->formats()));
 }
 
 void CMainFrame::registerFrameCommands()
@@ -335,8 +355,36 @@ void CMainFrame::registerFrameCommands()
     frameCommands.on(
         Cmd::Translucency, [this] { ToggleTranslucency(); },
         [this](CommandState& s) { s.checked = translucent == 1 ? 1 : 0; });
+    frameCommands.on(
+        Cmd::FindingsList, [this] { ToggleFindingsList(); },
+        [this](CommandState& s) { s.checked = findingsDock && !findingsDock->isHidden() ? 1 : 0; });
     frameCommands.on(Cmd::NextPane, [] {});
     frameCommands.on(Cmd::PrevPane, [] {});
+}
+
+FindingsDock* CMainFrame::ensureFindingsList()
+{
+    if (findingsDock)
+        return findingsDock;
+    findingsDock = new FindingsDock(*viewObject->proofreader(), this);
+    findingsDock->hide();
+    addDockWidget(Qt::BottomDockWidgetArea, findingsDock);
+    return findingsDock;
+}
+
+void CMainFrame::ToggleFindingsList()
+{
+    FindingsDock* dock = ensureFindingsList();
+    dock->setVisible(dock->isHidden());
+}
+
+void CMainFrame::showFindingsCount()
+{
+    // Shown while there is something to count: a clean text leaves the room to the others.
+    const Proofreader* proofreader = viewObject->proofreader();
+    const qsizetype count = proofreader->isEnabled() ? proofreader->findings().size() : 0;
+    findingsCount->setText(count > 0 ? resString(Str::FindingsCount).arg(count) : QString());
+    findingsCount->setVisible(count > 0);
 }
 
 void CMainFrame::ToggleToolBars()

@@ -15,6 +15,7 @@
 class ActionSet;
 class CKumorialView;
 class CountsPane;
+class FindingsDock;
 class LiveCounts;
 class PreviewDock;
 class ProofreadSettingsController;
@@ -77,6 +78,10 @@ public:
     PreviewDock* preview() const { return previewDock; }
     void TogglePreview();
     CountsPane* countsPane() const { return countsLabel; }
+    // Made when the first findings arrive, or when the list is first asked for.
+    FindingsDock* findingsList() const { return findingsDock; }
+    QLabel* findingsCountPane() const { return findingsCount; }
+    void ToggleFindingsList();
     LiveCounts* counts() const { return liveCounts.get(); }
 
 protected:
@@ -98,6 +103,8 @@ private:
     void restorePreview();
     void capturePreview();
     void writePreviewKeys();
+    FindingsDock* ensureFindingsList();
+    void showFindingsCount();
 
     ProfileStore& profile;
     // The frame's own keys as read at start: its exit writes only what this run changed.
@@ -122,6 +129,8 @@ private:
     CountsPane* countsLabel = nullptr;
     std::unique_ptr<LiveCounts> liveCounts;
     PreviewDock* previewDock = nullptr;
+    FindingsDock* findingsDock = nullptr;
+    QLabel* findingsCount = nullptr;
     // The preview's visibility and place, taken while the window still shows.
     struct {
         bool captured = false;

@@ -4,8 +4,10 @@
 #include "core/res/Accelerators.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
@@ -310,6 +312,14 @@ bool PaneWidget::event(QEvent* e)
             }
     }
     return QPlainTextEdit::event(e);
+}
+
+void PaneWidget::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = createStandardContextMenu(e->pos());
+    Q_EMIT contextMenuOpening(menu, cursorForPosition(e->pos()).position());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 qsizetype PaneWidget::roomFor(qsizetype added) const

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 
 class PaneWidget;
+class QMenu;
 
 // EditPane over the Qt widget. The widget's document keeps one block per line; a CR that
 // is not part of a line break is kept as an inline object drawn as a marker, so the whole
@@ -72,9 +73,12 @@ Q_SIGNALS:
     // The text changed (document positions, as QTextDocument::contentsChange gives them).
     // Unlike that signal, never for a change that leaves every character as it was.
     void contentsEdited(int position, int removed, int added);
+    // The right-click menu is about to open over `documentPosition`: others may add to it.
+    void contextMenuOpening(QMenu* menu, int documentPosition);
 
 protected:
     bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -9,6 +9,7 @@
 #include "core/settings/ProfileStore.h"
 #include "shell/framework/QtEditPane.h"
 #include "shell/view/FrameLink.h"
+#include "shell/view/Proofreader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,11 +27,7 @@ CKumorialView::CKumorialView(ProfileStore& store, Prompts& p, QWidget* parentWid
     table.load(settings);
     pane->pane().setChangeHandler([this] {
         modified = 1;
-        if (recovery) {
-            recovery->changed();
-            if (recovery->isPending() && !recoveryTimer->isActive())
-                recoveryTimer->start();
-        }
+        recoveryDue();
     });
     // Kumorial.tmp lives beside Kumorial.ini.
     fileCommands = std::make_unique<FileCommands>(pane->pane(), prompts, modified,
@@ -48,6 +45,36 @@ CKumorialView::CKumorialView(ProfileStore& store, Prompts& p, QWidget* parentWid
     registerFindCommands();
     registerDialogCommands();
     registerPrintCommands();
+    proof = new Proofreader(*pane, profile, this);
+    registerProofreadCommands();
+    // An ignored place is kept with the unsaved text only, as the text is.
+    connect(proof, &Proofreader::ignoredChanged, this, [this] {
+        if (modified == 1)
+            recoveryDue();
+    });
+}
+
+void CKumorialView::recoveryDue()
+{
+    if (recovery) {
+        recovery->changed();
+        if (recovery->isPending() && !recoveryTimer->isActive())
+            recoveryTimer->start();
+    }
+}
+
+void CKumorialView::registerProofreadCommands()
+{
+    commandMap.on(
+        Cmd::ProofreadSwitch, [this] { proof->setEnabled(!proof->isEnabled()); },
+        [this](CommandState& s) { s.checked = proof->isEnabled() ? 1 : 0; });
+    const auto canStep = [this](CommandState& s) {
+        s.enabled = proof->isEnabled() && !proof->findings().isEmpty();
+    };
+    commandMap.on(
+        Cmd::NextFinding, [this] { proof->next(); }, canStep);
+    commandMap.on(
+        Cmd::PreviousFinding, [this] { proof->previous(); }, canStep);
 }
 
 CKumorialView::~CKumorialView()
@@ -85,7 +112,9 @@ void CKumorialView::initialUpdate(FrameLink* frame, const QStringList& arguments
     if (points > 0)
         font.setPointSize(int(points));
     pane->setPaneFont(font);
+    proof->setMarkup(Proofread::markupTexts(table));
     fileCommands->ChooseStartupDocument(arguments);
+    proof->setEncoding(fileCommands->encoding);
     publishTransparency();
     publishUserFormatNames();
 }
@@ -125,8 +154,11 @@ void CKumorialView::startRecovery(RecoveryStore& store, const std::optional<Reco
     };
     recovery = std::make_unique<DocumentRecovery>(store, *fileCommands, pane->pane(), std::move(clock),
                                                   timing, resultsReady);
-    if (restored)
+    recovery->ignoredPlaces = [this] { return proof->ignoredPlaces(); };
+    if (restored) {
         recovery->restore(*restored, FileCommands::startupFile(arguments), prompts);
+        proof->setIgnoredPlaces(restored->ignoredPlaces);
+    }
     fileCommands->changesSettled = [this] { recovery->settled(); };
     // Not an edit of the text, but the copy must carry it as well.
     fileCommands->postLinkChanged = [this] {

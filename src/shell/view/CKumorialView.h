@@ -18,6 +18,7 @@ class FindDialog;
 class FileCommands;
 class FrameLink;
 class PaneWidget;
+class Proofreader;
 class Prompts;
 class ProfileStore;
 class QTimer;
@@ -32,6 +33,7 @@ public:
     ~CKumorialView() override;
 
     PaneWidget* paneWidget() const { return pane; }
+    Proofreader* proofreader() const { return proof; }
     const CommandMap& commands() const { return commandMap; }
     // The document: its name, the file commands and the template.
     FileCommands& files() { return *fileCommands; }
@@ -75,6 +77,8 @@ private:
     EditPane& findPane() const;
     void registerDialogCommands();
     void registerPrintCommands();
+    void registerProofreadCommands();
+    void recoveryDue();
 
     void SelectAllText();
     void ChooseEditorFont();
@@ -87,6 +91,8 @@ private:
     Prompts& prompts;
     FormatTable table;
     PaneWidget* pane;
+    // A child of the view: gone with it, before the pane.
+    Proofreader* proof = nullptr;
     CommandMap commandMap;
     FrameLink* frameLink = nullptr;
     std::unique_ptr<FileCommands> fileCommands;
