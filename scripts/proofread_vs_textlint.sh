@@ -53,6 +53,8 @@ printf '{"rules":{"preset-ja-technical-writing":true}}\n' >"$scratch/rc-T.json"
 # Our program reads Kumorial.ini beside itself: a private copy runs with the default rules.
 mkdir "$work/ours"
 cp "$bin_kumorial" "$work/ours/kumorial"
+# The analyser is a module beside the program.
+cp "$(dirname "$bin_kumorial")"/kumorial-*.so "$work/ours/"
 files=("$corpus"/*.txt)
 runs=5
 
