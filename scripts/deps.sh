@@ -9,7 +9,7 @@ packages=(
     libmecab-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils
+    packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils x11-xserver-utils
                lintian appstream desktop-file-utils man-db)
     # The real input method for the end-to-end test: ibus with Mozc, a session bus and the
     # Japanese keyboard. Not dbus-x11: with it, programs on the display start buses of their own.

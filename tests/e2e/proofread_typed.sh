@@ -35,6 +35,9 @@ fi
 [[ $status == 1 ]] || fail "the check of the probe gave status $status: $probe"
 
 start_xvfb || fail "no X display"
+first_line='今日は毛布毛布を買った。'
+second_line='これは食べれる。'
+map_characters "$first_line$second_line"
 export HOME=$work
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
@@ -55,10 +58,10 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 sleep 0.3
 keys() { xdotool key --clearmodifiers --delay 80 "$@"; sleep 0.3; }
 
-# Slowly: xdotool types each kana through a key it maps for the moment.
-xdotool type --delay 150 '今日は毛布毛布を買った。'
+# Each character has a key of its own in the keymap (map_characters).
+xdotool type --delay 150 "$first_line"
 keys Return
-xdotool type --delay 150 'これは食べれる。'
+xdotool type --delay 150 "$second_line"
 
 repeated='「毛布」が続いています'
 ra_nuki='ら抜き言葉です。「食べられる」としてください'

@@ -7,6 +7,23 @@ fail() {
     exit 1
 }
 
+# Gives every character of $1 outside ASCII a key of its own in the display's keymap, so that
+# xdotool types it with that key rather than remapping a spare one for each character: a
+# program still busy reading the earlier remapping would miss or misread the key.
+# Call it before the program starts, so that it reads the keymap once, complete.
+map_characters() {
+    local hex free i=0 code
+    hex=$(printf '%s' "$1" | iconv -f UTF-8 -t UTF-32BE | od -An -tx1 -v | tr -d ' \n')
+    mapfile -t free < <(xmodmap -pke | awk 'NF == 3 { print $2 }')
+    while read -r code; do
+        ((16#$code >= 0x80)) || continue
+        code=$(printf '%X' "$((16#$code))")
+        ((i < ${#free[@]})) || fail "no spare key left for U+$code"
+        xmodmap -e "keycode ${free[i]} = U$code" || fail "xmodmap could not map U+$code"
+        i=$((i + 1))
+    done < <(for ((j = 0; j < ${#hex}; j += 8)); do echo "${hex:j+2:6}"; done | sort -u)
+}
+
 # Waits up to $2 seconds for the command after them to succeed; $1 says what for.
 wait_for() {
     local what=$1 seconds=$2
