@@ -16,10 +16,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp "$program" "$work/kumorial"
-for module in "$(dirname "$program")"/kumorial-*.so; do
-    [[ $module == */kumorial-mecab.so ]] || cp "$module" "$work/"
-done
+copy_program "$program"
+rm "$work/kumorial-mecab.so"
 printf 'ｶﾒﾗを買った。\r\n' | iconv -f UTF-8 -t CP932 >"$work/entry.txt"
 
 set +e

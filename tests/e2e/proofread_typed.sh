@@ -17,9 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cp "$program" "$work/kumorial"
-# The analyser is a module beside the program.
-cp "$(dirname "$program")"/kumorial-*.so "$work/"
+copy_program "$program"
 # Without the analyser the word rules cannot run: that is the one reason to skip.
 printf 'これは食べれる。\r\n' | iconv -f UTF-8 -t CP932 >"$work/probe.txt"
 set +e

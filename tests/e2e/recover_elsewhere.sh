@@ -25,9 +25,7 @@ trap cleanup EXIT
 
 start_xvfb || fail "no X display"
 
-cp "$program" "$work/kumorial"
-# The modules the program loads on first use stand beside it.
-cp "$(dirname "$program")"/kumorial-*.so "$work/"
+copy_program "$program"
 export HOME=$work
 export QT_QPA_PLATFORM=xcb
 # The copy is written one second after typing pauses.

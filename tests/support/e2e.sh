@@ -7,6 +7,13 @@ fail() {
     exit 1
 }
 
+# Copies the program named in $1 into $work, with the modules it loads on first use, which
+# it looks for beside itself.
+copy_program() {
+    cp "$1" "$work/kumorial"
+    cp "$(dirname "$1")"/kumorial-*.so "$work/"
+}
+
 # Gives every character of $1 outside ASCII a key of its own in the display's keymap, so that
 # xdotool types it with that key rather than remapping a spare one for each character: a
 # program still busy reading the earlier remapping would miss or misread the key.
