@@ -152,9 +152,9 @@ void TestToolBarIcons::pixmapsMatchTheirSvgFiles()
     }
 }
 
-// A theme's icon replaces ours for the commands that have a theme name: at once when the
-// desktop names the theme, and only after the window's first paint when it is merely the
-// fallback theme. The format buttons keep their own icons either way.
+// A theme's icon replaces ours for the commands that have a theme name when the desktop
+// names the theme; the fallback theme is never searched. The format buttons keep their own
+// icons either way.
 void TestToolBarIcons::themeIconsReplaceOnlyTheirCommands()
 {
     QTemporaryDir dir;
@@ -185,10 +185,7 @@ void TestToolBarIcons::themeIconsReplaceOnlyTheirCommands()
 
     // As without a desktop theme: the theme in use is the fallback theme.
     QIcon::setFallbackThemeName(QStringLiteral("test-theme"));
-    const QIcon fileNew = commandIcon(Cmd::FileNew);
-    QCOMPARE(drawn(fileNew), ownNew);
-    allowThemeIconLookup({});
-    QCOMPARE(drawn(fileNew), magenta);
+    QCOMPARE(drawn(commandIcon(Cmd::FileNew)), ownNew);
     QCOMPARE(drawn(commandIcon(Cmd::BaseBold)), ownBold);
 }
 

@@ -79,11 +79,9 @@ CMainFrame::CMainFrame(ProfileStore& store, const CommandMap* applicationCommand
     createBars();
     createStatusBar();
     BarState::load(*this, toolBars(), profile, resString(Str::SectionToolBar));
-    // Handing the icon to the window manager, and the theme lookups, would only delay the
-    // window's first appearance.
+    // Handing the icon to the window manager would only delay the window's first appearance.
     whenFirstPainted(this, [this] {
         setWindowIcon(programIcon());
-        allowThemeIconLookup(toolBars());
         // The dictionary opens once the window is up, off this thread.
         if (viewObject)
             viewObject->proofreader()->start();

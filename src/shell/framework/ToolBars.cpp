@@ -39,10 +39,9 @@ constexpr ThemeIcon themeIcons[] = {
     {Cmd::OpenBlogPage, "applications-internet"},
     {Cmd::About, "help-about"},
 };
-bool themeLookupAllowed = false;
-
-// Whether the desktop names an icon theme of its own; without one Qt falls back on the
-// freedesktop base theme, which seldom holds these icons.
+// Whether the desktop names an icon theme of its own. Without one Qt falls back on the
+// freedesktop base theme, which holds no icons for commands; searching its folders for them
+// would cost more than the rest of the first paint, so our own icons stay.
 bool desktopThemeSet()
 {
     const QString theme = QIcon::themeName();
@@ -51,10 +50,9 @@ bool desktopThemeSet()
 
 // A command's icon, made when it is first drawn: our own drawn icon, or the theme's icon of
 // that name where the theme has one. Making either earlier would read the theme's folders
-// before the window can appear. Without a desktop theme the theme is asked only once the
-// window has been painted (allowThemeIconLookup). Our own icon comes from pixmaps drawn
-// beforehand from its SVG file at the sizes of a toolbar button at one and two device
-// pixels per pixel, and from the SVG file at any other size.
+// before the window can appear. Without a desktop theme no theme is asked. Our own icon comes from pixmaps
+// drawn beforehand from its SVG file at the sizes of a toolbar button at one and two device pixels per pixel,
+// and from the SVG file at any other size.
 class CommandIconEngine final : public QIconEngine {
 public:
     CommandIconEngine(Cmd::Id id, const char* themeName)
@@ -106,7 +104,7 @@ public:
 private:
     const QIcon* themed()
     {
-        if (theme.isNull() && !name.isEmpty() && (themeLookupAllowed || desktopThemeSet())) {
+        if (theme.isNull() && !name.isEmpty() && desktopThemeSet()) {
             // Qt keeps what it found by name, so each name is looked up once.
             const QIcon found = QIcon::fromTheme(name);
             if (found.isNull() || found.availableSizes().isEmpty())
@@ -261,22 +259,6 @@ QIcon commandIcon(Cmd::Id id)
         if (t.id == id)
             themeName = t.name;
     return QIcon(new CommandIconEngine(id, themeName));
-}
-
-void allowThemeIconLookup(const QList<QToolBar*>& bars)
-{
-    if (themeLookupAllowed)
-        return;
-    themeLookupAllowed = true;
-    if (desktopThemeSet())
-        return;
-    for (const ThemeIcon& t : themeIcons) {
-        if (QIcon::hasThemeIcon(QLatin1String(t.name))) {
-            for (QToolBar* bar : bars)
-                bar->update();
-            return;
-        }
-    }
 }
 
 void whenFirstPainted(QWidget* widget, std::function<void()> then)

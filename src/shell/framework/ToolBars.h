@@ -31,10 +31,6 @@ QToolBar* buildToolBar(ActionSet& actions, int toolbarId, const QString& title, 
 // The program's icon for the window manager, drawn beforehand at the sizes it is given.
 QIcon programIcon();
 
-// Without a desktop icon theme, toolbar icons ask the fallback theme only from this call on
-// (made once the window has been painted); the bars are redrawn where it has an icon.
-void allowThemeIconLookup(const QList<QToolBar*>& bars);
-
 // Runs `then` once, just after `widget` is first painted.
 void whenFirstPainted(QWidget* widget, std::function<void()> then);
 
