@@ -178,6 +178,10 @@ void TestMainWindow::pasteStopsAtTheLimit()
 
 void TestMainWindow::exitWritesEverySettingOnce()
 {
+    // The stored face is not a family of this desktop; the pane draws it with the installed
+    // substitute (the test set-up installs IPA Gothic), and the face goes back to the file as
+    // it was stored.
+    QCOMPARE(widget()->font().family(), QStringLiteral("IPAGothic"));
     app->mainFrame()->view()->formats().words[3] = QStringLiteral("新しい単語");
     app->mainFrame()->close();
     app->ExitInstance();

@@ -2,6 +2,7 @@
 
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
+#include "shell/framework/Fonts.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -19,7 +20,7 @@ CAboutDlg::CAboutDlg(const QString& makerAddress, std::function<void(const QStri
 
 void CAboutDlg::initDialog()
 {
-    linkFont = QFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    linkFont = QFont(installedFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     linkFont.setPixelSize(12);
     makeLink(
         ControlIds::AboutLink, [this] { OpenMakerPage(); }, &linkFont);

@@ -1,6 +1,7 @@
 #include "shell/dialogs/DialogBuilder.h"
 
 #include "core/res/Strings.h"
+#include "shell/framework/Fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ const DialogTemplate& templateOrEmpty(int id)
 
 QFont templateFont(const DialogTemplate& t)
 {
-    QFont font(t.fontFace);
+    QFont font(installedFamily(t.fontFace));
     font.setPointSize(t.fontPointSize);
     return font;
 }

@@ -7,6 +7,7 @@
 #include "core/format/Markup.h"
 #include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
+#include "shell/framework/Fonts.h"
 #include "shell/framework/QtEditPane.h"
 #include "shell/view/FrameLink.h"
 #include "shell/view/Proofreader.h"
@@ -87,6 +88,9 @@ CKumorialView::~CKumorialView()
 
 QString CKumorialView::currentFace() const
 {
+    // The pane may draw a stored face with an installed substitute; the face stays as stored.
+    if (!fontChosen)
+        return table.face.left(FormatTable::FaceMaxLength);
     return pane->font().family();
 }
 
@@ -105,7 +109,7 @@ int CKumorialView::currentSize() const
 void CKumorialView::initialUpdate(FrameLink* frame, const QStringList& arguments)
 {
     frameLink = frame;
-    QFont font(table.face.left(FormatTable::FaceMaxLength));
+    QFont font(installedFamily(table.face.left(FormatTable::FaceMaxLength)));
     // The sign of a stored size does not matter (the height is that of |size| points); 0
     // asks for the default height; huge sizes are kept drawable.
     const qint64 points = std::min<qint64>(std::abs(qint64(table.size)), 1000);
