@@ -5,7 +5,9 @@
 #include "core/res/Strings.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr qsizetype SaveLimit = 32768;
@@ -115,15 +117,38 @@ bool isLineBreakAt(QStringView t, qsizetype i)
     return t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n';
 }
 
+// The first characters of the markers, asked once for every character counted: a bit per
+// ASCII character, a short list for the others, and nothing taken from the heap.
+class FirstCharacters {
+public:
+    explicit FirstCharacters(const QStringList& markers)
+    {
+        for (const QString& m : markers) {
+            const char16_t c = m[0].unicode();
+            if (c < 128)
+                ascii[c / 64] |= std::uint64_t(1) << (c % 64);
+            else if (std::find(others.begin(), others.end(), c) == others.end())
+                others.append(c);
+        }
+    }
+    bool has(char16_t c) const
+    {
+        if (c < 128)
+            return (ascii[c / 64] >> (c % 64)) & 1;
+        return !others.isEmpty() && std::find(others.begin(), others.end(), c) != others.end();
+    }
+
+private:
+    std::uint64_t ascii[2] = {0, 0};
+    QVarLengthArray<char16_t, 64> others;
+};
+
 // Counts `t` from `from`, token by token; with `toLineBreak`, stops at the first line break
 // that falls between two tokens.
 Scan scan(QStringView t, qsizetype from, const QStringList& markers, bool toLineBreak = false)
 {
     // Only markers whose first character stands at a position are tried there.
-    QString firsts;
-    for (const QString& m : markers)
-        if (!firsts.contains(m[0]))
-            firsts += m[0];
+    const FirstCharacters firsts(markers);
 
     Scan c;
     qsizetype i = from;
@@ -141,7 +166,7 @@ Scan scan(QStringView t, qsizetype from, const QStringList& markers, bool toLine
             i += tag;
             continue;
         }
-        if (const qsizetype marker = firsts.contains(t[i]) ? markerLength(t, i, markers) : 0) {
+        if (const qsizetype marker = firsts.has(t[i].unicode()) ? markerLength(t, i, markers) : 0) {
             for (qsizetype j = i; j < i + marker; j += codePointLength(t, j))
                 if (!isLineEnd(t[j].unicode()))
                     ++c.characters;
