@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Start-up time (process start -> main window mapped) and peak memory of the editor, with
 # an empty document and with a 32 KB document, against a bare Qt main window holding an
-# empty (or the same) plain-text editor. Runs on the X display in DISPLAY, or on a private
+# empty (or the same) plain-text editor, and against that window with the program's
+# Japanese menu titles and "ready" text (what any Japanese window pays for its font). Runs on the X display in DISPLAY, or on a private
 # Xvfb when there is none.
 #   bench/startup.sh [BUILD_DIR] [RUNS]     (default build/bench, 15 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${2:-15}
-for f in kumorial bench/startup/startup_bare_window bench/startup/startup_launch; do
+for f in kumorial bench/startup/startup_bare_window bench/startup/startup_japanese_window bench/startup/startup_launch; do
     [[ -x "$build/$f" ]] || { echo "missing $build/$f (configure with -DKUMORIAL_BENCH=ON and build)" >&2; exit 2; }
 done
 
@@ -36,6 +37,7 @@ printf '[Proofread]\r\nEnabled=0\r\n' >"$work/Kumorial.ini"
 
 launch="$build/bench/startup/startup_launch"
 bare="$build/bench/startup/startup_bare_window"
+japanese="$build/bench/startup/startup_japanese_window"
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 measure() { # program and arguments -> "median_ms peak_kib median_cpu_ms"
     local out
@@ -46,6 +48,8 @@ measure() { # program and arguments -> "median_ms peak_kib median_cpu_ms"
 export QT_QPA_PLATFORM=xcb
 read -r be_ms be_kib be_cpu < <(measure "$bare")
 read -r bd_ms bd_kib bd_cpu < <(measure "$bare" "$work/doc8.txt")
+read -r je_ms je_kib je_cpu < <(measure "$japanese")
+read -r jd_ms jd_kib jd_cpu < <(measure "$japanese" "$work/doc8.txt")
 read -r ke_ms ke_kib ke_cpu < <(measure "$work/kumorial")
 read -r kd_ms kd_kib kd_cpu < <(measure "$work/kumorial" "$work/doc932.txt")
 
@@ -53,8 +57,10 @@ printf '%-22s %10s %7s %9s %7s %10s %7s\n' "case (median of $runs)" "start ms" "
 row() { awk -v n="$1" -v t="$2" -v k="$3" -v c="$4" -v bt="$5" -v bk="$6" -v bc="$7" 'BEGIN {
     printf "%-22s %10.1f %6.2fx %9.1f %6.2fx %10.1f %6.2fx\n", n, t, t / bt, c, c / bc, k / 1024, k / bk }'; }
 row "bare window, empty" "$be_ms" "$be_kib" "$be_cpu" "$be_ms" "$be_kib" "$be_cpu"
+row "japanese menus, empty" "$je_ms" "$je_kib" "$je_cpu" "$be_ms" "$be_kib" "$be_cpu"
 row "kumorial, empty" "$ke_ms" "$ke_kib" "$ke_cpu" "$be_ms" "$be_kib" "$be_cpu"
 row "bare window, 32 KB" "$bd_ms" "$bd_kib" "$bd_cpu" "$bd_ms" "$bd_kib" "$bd_cpu"
+row "japanese menus, 32 KB" "$jd_ms" "$jd_kib" "$jd_cpu" "$bd_ms" "$bd_kib" "$bd_cpu"
 row "kumorial, 32 KB" "$kd_ms" "$kd_kib" "$kd_cpu" "$bd_ms" "$bd_kib" "$bd_cpu"
 echo "document: $(stat -c %s "$work/doc932.txt") bytes of code page 932 text"
 # The figures start-up is held to: the time to the mapped window in both cases and the peak
@@ -64,6 +70,11 @@ limit() { awk -v n="$1" -v v="$2" -v b="$3" 'BEGIN {
 limit "start-up, empty document" "$ke_ms" "$be_ms"
 limit "start-up, 32 KB document" "$kd_ms" "$bd_ms"
 limit "peak memory, empty document" "$ke_kib" "$be_kib"
+# The same against the window with Japanese menus: what the program adds beyond its font.
+echo "against the window with Japanese menus:"
+limit "start-up, empty document" "$ke_ms" "$je_ms"
+limit "start-up, 32 KB document" "$kd_ms" "$jd_ms"
+limit "peak memory, empty document" "$ke_kib" "$je_kib"
 
 # Proofreading on: the window must not wait for the analyser, which opens after it is shown;
 # the peak memory is read once the first check of the 32 KB document has had time to finish.
