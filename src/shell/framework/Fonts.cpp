@@ -34,17 +34,20 @@ void registerFontSubstitutes()
 
 // Qt looks for a family it lacks among the fallback fonts of each script before it tries the
 // substitutes, which costs more than laying out the whole window; naming the installed
-// family at once draws the same glyphs without that search.
+// family at once draws the same glyphs without that search. Only the faces of the table are
+// replaced, and the list of families is read once (asking for each name would run the
+// desktop's font configuration on it).
 QString installedFamily(const QString& face)
 {
-    if (face.isEmpty() || QFontDatabase::hasFamily(face))
-        return face;
     for (int n = 0; n < SubstituteTables; ++n) {
         const Substitutes& s = substituteTable(n);
         if (!s.faces.contains(face, Qt::CaseInsensitive))
             continue;
+        const QStringList families = QFontDatabase::families();
+        if (families.contains(face, Qt::CaseInsensitive))
+            return face;
         for (const QString& family : s.families)
-            if (QFontDatabase::hasFamily(family))
+            if (families.contains(family, Qt::CaseInsensitive))
                 return family;
     }
     return face;
