@@ -50,9 +50,9 @@ bool desktopThemeSet()
 
 // A command's icon, made when it is first drawn: our own drawn icon, or the theme's icon of
 // that name where the theme has one. Making either earlier would read the theme's folders
-// before the window can appear. Without a desktop theme no theme is asked. Our own icon comes from pixmaps
-// drawn beforehand from its SVG file at the sizes of a toolbar button at one and two device pixels per pixel,
-// and from the SVG file at any other size.
+// before the window can appear. Without a desktop theme no theme is asked. Our own icon
+// comes from pixmaps drawn beforehand from its SVG file at the sizes of a toolbar button at
+// one and two device pixels per pixel, and from the SVG file at any other size.
 class CommandIconEngine final : public QIconEngine {
 public:
     CommandIconEngine(Cmd::Id id, const char* themeName)
@@ -72,11 +72,12 @@ public:
         if (const QIcon* t = themed())
             return t->pixmap(size, 1.0, mode, state);
         if (size == QSize(16, 16) || size == QSize(32, 32)) {
-            if (drawnBefore.isNull()) {
-                for (const int side : {16, 32})
-                    drawnBefore.addFile(QStringLiteral(":/icons/pixmaps/%1-%2.png").arg(id).arg(side));
-            }
-            return drawnBefore.pixmap(size, 1.0, mode, state);
+            // Only the size asked for is decoded: a window at one device pixel per pixel never
+            // needs the larger one.
+            QIcon& drawn = size.width() == 16 ? drawnSmall : drawnLarge;
+            if (drawn.isNull())
+                drawn = QIcon(QPixmap(QStringLiteral(":/icons/pixmaps/%1-%2.png").arg(id).arg(size.width())));
+            return drawn.pixmap(size, 1.0, mode, state);
         }
         if (svg.isNull())
             svg = QIcon(QStringLiteral(":/icons/%1.svg").arg(id));
@@ -118,7 +119,8 @@ private:
     Cmd::Id id;
     QString name;
     QIcon theme;
-    QIcon drawnBefore;
+    QIcon drawnSmall;
+    QIcon drawnLarge;
     QIcon svg;
 };
 
