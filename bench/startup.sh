@@ -39,19 +39,34 @@ launch="$build/bench/startup/startup_launch"
 bare="$build/bench/startup/startup_bare_window"
 japanese="$build/bench/startup/startup_japanese_window"
 median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-measure() { # program and arguments -> "median_ms peak_kib median_cpu_ms"
-    local out
-    out=$("$launch" "$runs" "$@")
-    echo "$(cut -d' ' -f1 <<<"$out" | median) $(cut -d' ' -f2 <<<"$out" | sort -n | tail -1)" \
-        "$(cut -d' ' -f3 <<<"$out" | median)"
+summary() { # launcher lines -> "median_ms peak_kib median_cpu_ms"
+    echo "$(cut -d' ' -f1 <<<"$1" | median) $(cut -d' ' -f2 <<<"$1" | sort -n | tail -1)" \
+        "$(cut -d' ' -f3 <<<"$1" | median)"
+}
+# Runs the named cases (variables holding a command line each) in turn, one launch of each
+# per round, so that a burst of load on the machine falls on every case alike instead of on
+# one case's whole series; then sets <case>_ms, <case>_kib and <case>_cpu.
+measure() {
+    local -A lines=()
+    local round c command
+    for ((round = 0; round < runs; ++round)); do
+        for c in "$@"; do
+            command="$c[@]"
+            lines[$c]+="$("$launch" 1 "${!command}")"$'\n'
+        done
+    done
+    for c in "$@"; do
+        read -r "${c}_ms" "${c}_kib" "${c}_cpu" < <(summary "${lines[$c]%$'\n'}")
+    done
 }
 export QT_QPA_PLATFORM=xcb
-read -r be_ms be_kib be_cpu < <(measure "$bare")
-read -r bd_ms bd_kib bd_cpu < <(measure "$bare" "$work/doc8.txt")
-read -r je_ms je_kib je_cpu < <(measure "$japanese")
-read -r jd_ms jd_kib jd_cpu < <(measure "$japanese" "$work/doc8.txt")
-read -r ke_ms ke_kib ke_cpu < <(measure "$work/kumorial")
-read -r kd_ms kd_kib kd_cpu < <(measure "$work/kumorial" "$work/doc932.txt")
+be=("$bare")
+bd=("$bare" "$work/doc8.txt")
+je=("$japanese")
+jd=("$japanese" "$work/doc8.txt")
+ke=("$work/kumorial")
+kd=("$work/kumorial" "$work/doc932.txt")
+measure be bd je jd ke kd
 
 printf '%-22s %10s %7s %9s %7s %10s %7s\n' "case (median of $runs)" "start ms" "ratio" "cpu ms" "ratio" "peak MiB" "ratio"
 row() { awk -v n="$1" -v t="$2" -v k="$3" -v c="$4" -v bt="$5" -v bk="$6" -v bc="$7" 'BEGIN {
@@ -79,10 +94,13 @@ limit "peak memory, empty document" "$ke_kib" "$je_kib"
 # Proofreading on: the window must not wait for the analyser, which opens after it is shown;
 # the peak memory is read once the first check of the 32 KB document has had time to finish.
 settle=2000
-printf '[Proofread]\r\nEnabled=1\r\n' >"$work/Kumorial.ini"
-read -r pon_ms pon_kib pon_cpu < <(STARTUP_SETTLE_MS=$settle measure "$work/kumorial" "$work/doc932.txt")
-printf '[Proofread]\r\nEnabled=0\r\n' >"$work/Kumorial.ini"
-read -r poff_ms poff_kib poff_cpu < <(STARTUP_SETTLE_MS=$settle measure "$work/kumorial" "$work/doc932.txt")
+# A second copy with proofreading on, so that the two alternate like the rows above.
+mkdir "$work/on"
+cp "$work"/kumorial "$work"/kumorial-*.so "$work/on/"
+printf '[Proofread]\r\nEnabled=1\r\n' >"$work/on/Kumorial.ini"
+pon=("$work/on/kumorial" "$work/doc932.txt")
+poff=("$work/kumorial" "$work/doc932.txt")
+STARTUP_SETTLE_MS=$settle measure pon poff
 echo
 echo "kumorial rows above: proofreading off ([Proofread] Enabled=0 in Kumorial.ini)"
 printf '%-40s %10s %9s %22s\n' "32 KB document (median of $runs)" "start ms" "cpu ms" "peak MiB after ${settle} ms"
