@@ -63,7 +63,7 @@ qsizetype referenceLength(QStringView t, qsizetype i)
 qsizetype markerLength(QStringView t, qsizetype i, const QStringList& markers)
 {
     for (const QString& m : markers)
-        if (t.sliced(i).startsWith(m))
+        if (m.front() == t[i] && t.sliced(i).startsWith(m))
             return m.size();
     return 0;
 }
