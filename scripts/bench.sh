@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmarks (bench preset) and prints one table: the core
 # operations (settings, markup, codec, search, Replace All) from the kumorial_bench
-# executable (bench/table.sh), then the start-up time and peak memory from bench/startup.sh.
+# executable (bench/table.sh), then the start-up time and peak memory from bench/startup.sh,
+# and, where valgrind is installed, the instructions to the mapped window from
+# bench/startup-instructions.sh.
 #   scripts/bench.sh                  everything
 #   scripts/bench.sh 'Settings|Wrap'  only benchmarks matching the filter; no start-up runs
 # Benchmarks report; they never fail on a figure. The script fails when a build, the
@@ -26,4 +28,10 @@ bench/table.sh build/bench/bench/kumorial_bench "${args[@]}"
 if [[ -z $filter && -x bench/startup.sh ]]; then
     echo
     bench/startup.sh build/bench
+    if command -v valgrind >/dev/null; then
+        echo
+        bench/startup-instructions.sh build/bench
+    else
+        echo "(instructions to the mapped window: install valgrind and run bench/startup-instructions.sh)"
+    fi
 fi
