@@ -2,6 +2,7 @@
 #include "shell/app/CKumorialApp.h"
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/ActionSet.h"
+#include "shell/framework/Fonts.h"
 #include "shell/framework/QtEditPane.h"
 #include "shell/view/CKumorialView.h"
 #include "support/DialogAnswers.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void lineBreaksCountTwoAndLoneCrSurvives();
     void pasteStopsAtTheLimit();
     void exitWritesEverySettingOnce();
+    void storedFacesMapOntoInstalledFonts();
 
 private:
     QtEditPane& pane() { return app->mainFrame()->view()->paneWidget()->pane(); }
@@ -206,6 +208,19 @@ void TestMainWindow::exitWritesEverySettingOnce()
     app = std::make_unique<CKumorialApp>();
     app->InitInstance({}, dir->path());
     QCOMPARE(app->mainFrame()->view()->formats().words[3], QStringLiteral("新しい単語"));
+}
+
+// A stored Windows face is drawn by its installed substitute, named directly; a face the
+// desktop has under any of its names (IPA Gothic's Japanese one here) is kept.
+void TestMainWindow::storedFacesMapOntoInstalledFonts()
+{
+    QVERIFY(fontInstalled(QStringLiteral("IPAGothic")));
+    QVERIFY(fontInstalled(QStringLiteral("IPAゴシック")));
+    QVERIFY(!fontInstalled(QStringLiteral("ＭＳ ゴシック")));
+    QCOMPARE(installedFamily(QStringLiteral("ＭＳ ゴシック")), QStringLiteral("IPAGothic"));
+    QCOMPARE(installedFamily(QStringLiteral("MS PGothic")), QStringLiteral("IPAPGothic"));
+    QCOMPARE(installedFamily(QStringLiteral("IPAゴシック")), QStringLiteral("IPAゴシック"));
+    QCOMPARE(installedFamily(QStringLiteral("No Such Face")), QStringLiteral("No Such Face"));
 }
 
 QTEST_MAIN(TestMainWindow)
