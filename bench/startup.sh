@@ -43,6 +43,22 @@ summary() { # launcher lines -> "median_ms peak_kib median_cpu_ms"
     echo "$(cut -d' ' -f1 <<<"$1" | median) $(cut -d' ' -f2 <<<"$1" | sort -n | tail -1)" \
         "$(cut -d' ' -f3 <<<"$1" | median)"
 }
+# The files a launch reads, read again before every launch: this machine's page reclaim
+# drops them between launches, and the page faults that read them back swung one program's
+# time by four times from one launch to the next.
+mapfile -t warm_files < <(
+    {
+        for f in "$build/kumorial" "$build"/kumorial-*.so "$build/bench/startup/startup_bare_window"; do
+            echo "$f"
+            ldd "$f" | awk '/=>/ { print $3 }'
+        done
+        qtplugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+        find "$qtplugins"/{platforms,platforminputcontexts,imageformats,xcbglintegrations,iconengines} \
+            /usr/share/fonts /var/cache/fontconfig -type f 2>/dev/null
+    } | sort -u
+)
+warm() { cat "${warm_files[@]}" >/dev/null 2>&1 || true; }
+
 # Runs the named cases (variables holding a command line each) in turn, one launch of each
 # per round, so that a burst of load on the machine falls on every case alike instead of on
 # one case's whole series; then sets <case>_ms, <case>_kib and <case>_cpu.
@@ -52,6 +68,7 @@ measure() {
     for ((round = 0; round < runs; ++round)); do
         for c in "$@"; do
             command="$c[@]"
+            warm
             lines[$c]+="$("$launch" 1 "${!command}")"$'\n'
         done
     done
