@@ -7,30 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 command -v valgrind >/dev/null || { echo "valgrind is missing (apt-get install valgrind)" >&2; exit 2; }
-for f in kumorial bench/startup/startup_bare_window bench/startup/startup_japanese_window; do
-    [[ -x "$build/$f" ]] || { echo "missing $build/$f (configure with -DKUMORIAL_BENCH=ON and build)" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-source tests/support/xvfb.sh
-cleanup() {
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-if [[ -z "${DISPLAY:-}" ]]; then
-    start_xvfb || exit 1
-fi
-export QT_QPA_PLATFORM=xcb
-
-# The same documents and settings as bench/startup.sh.
-cp "$build/kumorial" "$build"/kumorial-*.so "$work/"
-line='日本語のブログ記事を書くための試験用の行です。ABC abc 123'
-printf '%s\r\n' "$line" | iconv -f UTF-8 -t CP932 >"$work/line932"
-count=$((32768 / $(stat -c %s "$work/line932")))
-for _ in $(seq "$count"); do cat "$work/line932"; done >"$work/doc932.txt"
-iconv -f CP932 -t UTF-8 "$work/doc932.txt" >"$work/doc8.txt"
-printf '[Proofread]\r\nEnabled=0\r\n' >"$work/Kumorial.ini"
+source bench/startup/prepare.sh
+prepare_startup
 
 # Runs the program under callgrind, which writes a first profile part just before the map
 # request; the program is stopped once that part is there. Prints the part's instructions.

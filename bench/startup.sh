@@ -2,38 +2,16 @@
 # Start-up time (process start -> main window mapped) and peak memory of the editor, with
 # an empty document and with a 32 KB document, against a bare Qt main window holding an
 # empty (or the same) plain-text editor, and against that window with the program's
-# Japanese menu titles and "ready" text (what any Japanese window pays for its font). Runs on the X display in DISPLAY, or on a private
-# Xvfb when there is none.
+# Japanese menu titles and "ready" text (what any Japanese window pays for its font). Runs on
+# the X display in DISPLAY, or on a private Xvfb when there is none.
 #   bench/startup.sh [BUILD_DIR] [RUNS]     (default build/bench, 15 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${2:-15}
-for f in kumorial bench/startup/startup_bare_window bench/startup/startup_japanese_window bench/startup/startup_launch; do
-    [[ -x "$build/$f" ]] || { echo "missing $build/$f (configure with -DKUMORIAL_BENCH=ON and build)" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-source tests/support/xvfb.sh
-cleanup() {
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [[ -z "${DISPLAY:-}" ]]; then
-    start_xvfb || exit 1
-fi
-
-# A private copy, so the editor starts with no settings file and writes none elsewhere.
-cp "$build/kumorial" "$build"/kumorial-*.so "$work/"
-line='日本語のブログ記事を書くための試験用の行です。ABC abc 123'
-printf '%s\r\n' "$line" | iconv -f UTF-8 -t CP932 >"$work/line932"
-count=$((32768 / $(stat -c %s "$work/line932")))
-for _ in $(seq "$count"); do cat "$work/line932"; done >"$work/doc932.txt"
-iconv -f CP932 -t UTF-8 "$work/doc932.txt" >"$work/doc8.txt"
+source bench/startup/prepare.sh
 # The rows below measure the editor with proofreading off; a row of its own turns it on.
-printf '[Proofread]\r\nEnabled=0\r\n' >"$work/Kumorial.ini"
+prepare_startup bench/startup/startup_launch
 
 launch="$build/bench/startup/startup_launch"
 bare="$build/bench/startup/startup_bare_window"
@@ -76,7 +54,6 @@ measure() {
         read -r "${c}_ms" "${c}_kib" "${c}_cpu" < <(summary "${lines[$c]%$'\n'}")
     done
 }
-export QT_QPA_PLATFORM=xcb
 be=("$bare")
 bd=("$bare" "$work/doc8.txt")
 je=("$japanese")
