@@ -57,6 +57,7 @@ QString blogErrorText(const BlogError& error)
         Str::PublishServerError,
         Str::PublishBadResponse,
         Str::PublishNetwork,
+        Str::PublishOutcomeUnknown,
         Str::PublishCanceled,
     };
     static_assert(std::size(texts) == BlogError::Canceled + 1);

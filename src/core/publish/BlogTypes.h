@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <utility>
 
 // The kinds of blog API; each has one client class (see BlogClient.h).
@@ -69,6 +70,9 @@ struct BlogError {
         Server, // any other error the server reported
         BadResponse,
         Network,
+        // The request went, and no whole answer came back: the server may have carried it
+        // out. Neither success nor failure may be reported for it.
+        OutcomeUnknown,
         Canceled,
     };
     Kind kind = None;
@@ -101,6 +105,13 @@ struct HttpRequest {
     QByteArray body;
     // The request carries the password (in a header or in its body).
     bool carriesPassword = false;
+    // The request changes the blog (a new post, an upload): it goes at most once, and the
+    // transport must never send it again by itself.
+    bool once = false;
+    // The longest wait for the whole exchange, in milliseconds; 0 leaves the transport's own.
+    int timeoutMs = 0;
+    // How much of the body has gone, told on the thread that sends it.
+    std::function<void(qint64 sent, qint64 total)> progress;
 };
 
 struct HttpResponse {

@@ -202,6 +202,8 @@ inline constexpr int AccountPlainHttpQuestion = 20372; // %1 the site's host
 inline constexpr int ProofreadNoAnalyser = 20540;      // %1 what is missing
 inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2 its ID
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
+// Publishing, continued.
+inline constexpr int PublishOutcomeUnknown = 20600;
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
