@@ -35,6 +35,9 @@ public:
 
 Q_SIGNALS:
     void finished();
+    // How much of a request's body has gone, here on the worker's own thread: a picture going
+    // up shows its progress while it goes.
+    void uploadProgress(qint64 sent, qint64 total);
 
 private:
     // `job` runs on the thread and gives what is to run here afterwards.
