@@ -38,6 +38,46 @@ BlogError BlogClient::ensureEndpoint()
     return m_endpoint.isEmpty() ? discover() : BlogError{};
 }
 
+BlogResult<BlogIdentity> BlogClient::identify()
+{
+    if (const BlogError e = ensureEndpoint(); e.failed())
+        return e;
+    return BlogIdentity{m_endpoint.toString(QUrl::FullyEncoded), m_blogId};
+}
+
+BlogResult<std::vector<BlogPost>> BlogClient::recentPosts(int count)
+{
+    BlogResult<PostPage> page = listPosts(PostQuery{count, {}, {}});
+    if (!page.ok())
+        return page.error;
+    return std::move(page.value.posts);
+}
+
+BlogError BlogClient::changeOutcome(BlogError error)
+{
+    switch (error.kind) {
+    case BlogError::Timeout:
+    case BlogError::Network:
+    case BlogError::BadResponse:
+    case BlogError::TooLarge:
+        error.kind = BlogError::OutcomeUnknown;
+        break;
+    case BlogError::Server:
+        // A server's own error page, not the API's answer: it may have failed after the change.
+        if (error.httpStatus >= 500 && error.code.isEmpty())
+            error.kind = BlogError::OutcomeUnknown;
+        break;
+    case BlogError::ApiOff:
+        // A success whose body is no answer of the API's: the change was taken.
+        if (error.httpStatus >= 200 && error.httpStatus <= 299)
+            error.kind = BlogError::OutcomeUnknown;
+        break;
+    default:
+        break;
+    }
+    return error;
+}
+
 QString blogErrorText(const BlogError& error)
 {
     static constexpr int texts[] = {
