@@ -243,7 +243,7 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
     QCOMPARE(seen.value.title, title);
     QCOMPARE(seen.value.body, Web::toBlogText(body));
-    QVERIFY(seen.value.draft);
+    QCOMPARE(seen.value.status, PostStatus::Draft);
     QCOMPARE(seen.value.categories, QStringList{category});
     QCOMPARE(QSet<QString>(seen.value.tags.begin(), seen.value.tags.end()),
              (QSet<QString>{QStringLiteral("kumorial"), QStringLiteral("試験")}));
@@ -267,7 +267,7 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
                            [&](const BlogPost& p) { return p.title == title; }),
              1);
     seen = client->post(link.postId);
-    QVERIFY(!seen.value.draft);
+    QCOMPARE(seen.value.status, PostStatus::Publish);
     QCOMPARE(seen.value.categories, QStringList{category});
 
     // Changed on the blog since: the writer is asked, and No leaves the blog's version, with
@@ -293,19 +293,18 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY2(question.contains(QStringLiteral("変更されています")), qPrintable(question));
     QCOMPARE(client->post(link.postId).value.title, changed.title);
     QCOMPARE(mediaCount(), mediaBefore);
-    const QString accountId = BlogAccounts::load(ProfileStore(fixture->iniPath())).front().id;
-    const QFileInfo pictureInfo(picture);
-    const PostImages::Upload upload{pictureInfo.absoluteFilePath(), pictureInfo.size(),
-                                    pictureInfo.lastModified().toUTC()};
-    QVERIFY(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId, upload)
-                .isEmpty());
+    const BlogIdentity blog = publisher->currentLink().blog;
+    QVERIFY(blog.known());
+    const PostImages::Upload upload = PostImages::uploadOf(picture);
+    QVERIFY(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), blog, upload)
+                .url.isEmpty());
     // Yes: the picture goes up, then the post naming it by its address there.
     answerNext<QMessageBox>(QMessageBox::Yes, &question);
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY2(ok, qPrintable(text));
     QCOMPARE(mediaCount(), mediaBefore + 1);
     const QString address =
-        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId, upload);
+        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), blog, upload).url;
     QVERIFY(!address.isEmpty());
     QVERIFY2(client->post(link.postId).value.body.contains(QStringLiteral("<img src=\"%1\">").arg(address)),
              qPrintable(client->post(link.postId).value.body));
@@ -378,7 +377,6 @@ void TestPublishCommand::recentPostOpensAndUpdates()
                          .arg(QDateTime::currentMSecsSinceEpoch());
     const QString document = QStringLiteral("<p>生の 〜 😀 & 本文</p>\r\n\r\n二段落目");
     original.body = Web::toBlogText(document);
-    original.draft = true;
     const BlogResult<BlogPost> made = client->publish(original);
     QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
 
@@ -474,12 +472,10 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
         QVERIFY2(QUrl(src).scheme().startsWith(u"http") && QUrl(src).host() == site, qPrintable(src));
     QVERIFY(first[0] != first[1]);
     QCOMPARE(first[2], first[0]); // one file named twice goes once
-    const QString accountId = BlogAccounts::load(ProfileStore(fixture->iniPath())).front().id;
-    const QFileInfo pngInfo(png);
-    QCOMPARE(
-        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId,
-                               {pngInfo.absoluteFilePath(), pngInfo.size(), pngInfo.lastModified().toUTC()}),
-        first[0]);
+    QCOMPARE(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), link.blog,
+                                    PostImages::uploadOf(png))
+                 .url,
+             first[0]);
 
     // Republished: the same addresses, where a second upload would have got new names.
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));

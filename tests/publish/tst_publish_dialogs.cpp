@@ -141,13 +141,15 @@ void TestPublishDialogs::accountsAddTestEditRemove()
         });
         answerRunOnlyNote();
         click(list, ControlIds::AccountAdd);
+        // The keyring answers later; the list waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled(), 15000);
         QCOMPARE(list->list->count(), 1);
         const std::vector<StoredAccount> stored = BlogAccounts::load(ProfileStore(fixture->iniPath()));
         QCOMPARE(stored.size(), std::size_t(1));
         first = stored.front();
         QCOMPARE(first.name, QStringLiteral("日記"));
         QCOMPARE(first.user, QStringLiteral("writer"));
-        QCOMPARE(publisher->passwords().read(first.passwordKey()), std::optional<QString>(secret));
+        QCOMPARE(publisher->passwords().known(first.passwordKey()), std::optional<QString>(secret));
 
         // Edit the user, leaving the password field empty: the password moves with the account.
         answerNext<AccountDlg>([&](AccountDlg* d) {
@@ -158,12 +160,13 @@ void TestPublishDialogs::accountsAddTestEditRemove()
         });
         answerRunOnlyNote();
         click(list, ControlIds::AccountEdit);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled(), 15000);
         const std::vector<StoredAccount> edited = BlogAccounts::load(ProfileStore(fixture->iniPath()));
         QCOMPARE(edited.size(), std::size_t(1));
         QCOMPARE(edited.front().id, first.id);
         QCOMPARE(edited.front().user, QStringLiteral("author"));
-        QCOMPARE(publisher->passwords().read(edited.front().passwordKey()), std::optional<QString>(secret));
-        QVERIFY(!publisher->passwords().read(first.passwordKey()));
+        QCOMPARE(publisher->passwords().known(edited.front().passwordKey()), std::optional<QString>(secret));
+        QVERIFY(!publisher->passwords().known(first.passwordKey()));
         first = edited.front();
 
         // An account with no name is refused, and nothing changes.
@@ -185,7 +188,7 @@ void TestPublishDialogs::accountsAddTestEditRemove()
     });
     fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
     QVERIFY(BlogAccounts::load(ProfileStore(fixture->iniPath())).empty());
-    QVERIFY(!publisher->passwords().read(first.passwordKey()));
+    QVERIFY(!publisher->passwords().known(first.passwordKey()));
 }
 
 void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
@@ -214,6 +217,9 @@ void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
                 d->reject();
         });
         click(list, button);
+        // A changed site moves the password to its new key; the list waits for the keyring.
+        if (!QTest::qWaitFor([&] { return list->isEnabled(); }, 15000))
+            qFatal("the keyring did not answer");
         return *asked;
     };
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
@@ -288,7 +294,7 @@ void TestPublishDialogs::publishDialogStartsFromTheDocument()
     link.title = QStringLiteral("前回の題");
     link.categories = {QStringLiteral("日記")};
     link.tags = QStringLiteral("a, b");
-    link.draft = false;
+    link.status = PostStatus::Publish;
     {
         ProfileStore links(fixture->inFolder(PostLinks::fileName()));
         PostLinks::remember(links, path, link);
@@ -375,8 +381,9 @@ void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
     PublishController* publisher = fixture->frame()->publisher();
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     fixture->frame()->router().dispatch(Cmd::Publish);
-    QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible(), 10000);
-    QVERIFY(publisher->statusLabel()->text().contains(QStringLiteral("無言")));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible() &&
+                                 publisher->statusLabel()->text().contains(QStringLiteral("無言")),
+                             10000);
     // The window still takes typing while the post is on its way.
     QTest::keyClicks(fixture->frame()->view()->paneWidget(), QStringLiteral("abc"));
     QVERIFY(fixture->pane().text().contains(QStringLiteral("abc")));
