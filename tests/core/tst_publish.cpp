@@ -739,10 +739,17 @@ void TestPublish::statusesAndDatesAreReadBack_data()
                R"({"id":5,"status":"private","date_gmt":"2026-01-02T03:04:05","modified_gmt":"2026-01-02T03:05:05"})")
         << with({{"post_status", "private"}, {"date_created_gmt", when}, {"date_modified_gmt", later}})
         << PostStatus::Private << when << later;
-    QTest::newRow("pending")
-        << QByteArray(R"({"id":5,"status":"pending","date_gmt":null,"modified_gmt":"2026-01-02T03:05:05"})")
+    QTest::newRow("pending, dated")
+        << QByteArray(
+               R"({"id":5,"status":"pending","date_gmt":"2026-01-02T03:04:05","modified_gmt":"2026-01-02T03:05:05"})")
         << with({{"post_status", "pending"}, {"date_created_gmt", when}, {"date_modified_gmt", later}})
-        << PostStatus::Pending << QDateTime() << later;
+        << PostStatus::Pending << when << later;
+    // A draft never dated: the blog reports its last save as its date.
+    QTest::newRow("draft, never dated")
+        << QByteArray(
+               R"({"id":5,"status":"draft","date_gmt":"2026-01-02T03:05:05","modified_gmt":"2026-01-02T03:05:05"})")
+        << with({{"post_status", "draft"}, {"date_created_gmt", later}, {"date_modified_gmt", later}})
+        << PostStatus::Draft << QDateTime() << later;
     // XML-RPC lists a scheduled post as published, with its date to come.
     QTest::newRow("scheduled")
         << QByteArray(R"({"id":5,"status":"future","date_gmt":")" + toComeText +
@@ -773,7 +780,8 @@ void TestPublish::statusesAndDatesAreReadBack()
         QCOMPARE(p.modified, modified);
     }
     QCOMPARE(r.value.post.date, date);
-    if (status != PostStatus::Pending) // XML-RPC cannot tell a draft's chosen date from its last save
+    QCOMPARE(x.value.date.isValid(), date.isValid());
+    if (date.isValid())
         QCOMPARE(x.value.date.toSecsSinceEpoch(), date.toSecsSinceEpoch());
 }
 

@@ -32,6 +32,14 @@ QString BlogIdentity::shown() const
     return QUrl(endpoint).toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
 }
 
+QDateTime chosenDate(const BlogPost& post, const QDateTime& reported)
+{
+    if (post.isDraft() && reported.isValid() && post.modified.isValid() &&
+        reported.toSecsSinceEpoch() == post.modified.toSecsSinceEpoch())
+        return {};
+    return reported;
+}
+
 QString postDigest(const QString& title, const QString& body)
 {
     // Servers differ in the line breaks and the trailing blanks they keep; neither is an edit.
@@ -42,4 +50,39 @@ QString postDigest(const QString& title, const QString& body)
         text.chop(1);
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+namespace {
+constexpr std::pair<PostStatus, const char16_t*> StatusNames[] = {
+    {PostStatus::Draft, u"draft"},         {PostStatus::Publish, u"publish"},
+    {PostStatus::Private, u"private"},     {PostStatus::Pending, u"pending"},
+    {PostStatus::Scheduled, u"scheduled"},
+};
+} // namespace
+
+QString postStatusName(PostStatus status)
+{
+    for (const auto& [s, name] : StatusNames)
+        if (s == status)
+            return QString::fromUtf16(name);
+    return QStringLiteral("draft");
+}
+
+PostStatus postStatusOf(QStringView name, PostStatus fallback)
+{
+    for (const auto& [s, n] : StatusNames)
+        if (name == QStringView(n))
+            return s;
+    return fallback;
+}
+
+BlogFeatures BlogFeatures::every()
+{
+    return {{PostStatus::Publish, PostStatus::Draft, PostStatus::Private, PostStatus::Pending},
+            true,
+            true,
+            true,
+            true,
+            true,
+            true};
 }

@@ -25,6 +25,10 @@ struct BlogAccount {
 
 // What the blog shows of a post. A scheduled post is one the blog publishes at its date.
 enum class PostStatus { Draft, Publish, Private, Pending, Scheduled };
+// A status's name ("draft", "publish", "private", "pending", "scheduled"), and back; a name
+// that is none of them gives `fallback`.
+QString postStatusName(PostStatus status);
+PostStatus postStatusOf(QStringView name, PostStatus fallback);
 
 // The blog a post lives on: the API's address as found, and the blog's own identity where
 // the API gives one (the blog ID of XML-RPC, the home address of WordPress's REST index). A
@@ -66,6 +70,10 @@ struct BlogPost {
     bool isDraft() const { return status == PostStatus::Draft || status == PostStatus::Pending; }
 };
 
+// The date a blog reports for `post` (its status and modification time read), or none where
+// it is no date anybody chose: a draft never dated takes the time of its every save as its date.
+QDateTime chosenDate(const BlogPost& post, const QDateTime& reported);
+
 // A digest of a post's title and body as the writer reads them: the same text with other
 // line breaks or trailing blanks gives the same digest.
 QString postDigest(const QString& title, const QString& body);
@@ -85,6 +93,9 @@ struct PostQuery {
 
 // What a kind of blog lets the writer choose beyond title, text, categories and tags.
 struct BlogFeatures {
+    // All of them: what WordPress's APIs let a writer choose.
+    static BlogFeatures every();
+
     QList<PostStatus> statuses;
     bool schedule = false;
     bool slug = false;

@@ -1,7 +1,6 @@
 #include "core/publish/MetaWeblogClient.h"
 
 #include "core/publish/Web.h"
-#include "core/publish/WpRest.h"
 
 namespace {
 BlogError failure(BlogError::Kind kind, const QString& detail = {})
@@ -159,13 +158,7 @@ BlogResult<BlogIdentity> MetaWeblogClient::identify()
 
 BlogFeatures MetaWeblogClient::features() const
 {
-    return {{PostStatus::Publish, PostStatus::Draft, PostStatus::Private, PostStatus::Pending},
-            true,
-            true,
-            true,
-            true,
-            true,
-            true};
+    return BlogFeatures::every();
 }
 
 BlogError MetaWeblogClient::ensureBlogId()
@@ -215,10 +208,11 @@ BlogResult<BlogPost> MetaWeblogClient::readPost(const QVariant& value)
             post.tags.append(tag.trimmed());
     post.link = s.value(QStringLiteral("permaLink"), s.value(QStringLiteral("link"))).toString();
     // dateCreated is the blog's local time marked as UTC; the _gmt field is the true one.
-    post.date = firstTime(s, {"date_created_gmt", "dateCreated"});
-    post.status = statusOf(s.value(QStringLiteral("post_status")), post.date);
+    const QDateTime date = firstTime(s, {"date_created_gmt", "dateCreated"});
+    post.status = statusOf(s.value(QStringLiteral("post_status")), date);
     // Only a modification time: the creation time never changes, and would hide every edit.
     post.modified = firstTime(s, {"date_modified_gmt", "date_modified"});
+    post.date = chosenDate(post, date);
     post.slug = s.value(QStringLiteral("wp_slug")).toString();
     post.excerpt = s.value(QStringLiteral("mt_excerpt")).toString();
     post.featuredImage = mediaId(s.value(QStringLiteral("wp_post_thumbnail")));
@@ -237,9 +231,10 @@ BlogResult<BlogPost> MetaWeblogClient::readListedPost(const QVariant& value)
     post.title = s.value(QStringLiteral("post_title")).toString();
     post.body = s.value(QStringLiteral("post_content")).toString();
     post.link = s.value(QStringLiteral("link")).toString();
-    post.date = firstTime(s, {"post_date_gmt"});
-    post.status = statusOf(s.value(QStringLiteral("post_status")), post.date);
+    const QDateTime date = firstTime(s, {"post_date_gmt"});
+    post.status = statusOf(s.value(QStringLiteral("post_status")), date);
     post.modified = firstTime(s, {"post_modified_gmt"});
+    post.date = chosenDate(post, date);
     post.slug = s.value(QStringLiteral("post_name")).toString();
     post.excerpt = s.value(QStringLiteral("post_excerpt")).toString();
     const QVariant thumbnail = s.value(QStringLiteral("post_thumbnail"));
@@ -330,8 +325,14 @@ BlogResult<BlogPost> MetaWeblogClient::publish(const BlogPost& post)
             return failure(BlogError::NoCategory, name);
         categories.append(it->name);
     }
-    const QVariantMap content = contentStruct(post, categories);
+    QVariantMap content = contentStruct(post, categories);
     const bool publishing = !post.isDraft();
+    // WordPress refuses an update that sets the featured picture the post already has.
+    if (!post.id.isEmpty() && !post.featuredImage.isEmpty()) {
+        const BlogResult<BlogPost> current = this->post(post.id);
+        if (current.ok() && current.value.featuredImage == post.featuredImage)
+            content.remove(QStringLiteral("wp_post_thumbnail"));
+    }
     QString id = post.id;
     if (id.isEmpty()) {
         const BlogResult<QVariant> made =
@@ -373,7 +374,7 @@ QVariantMap MetaWeblogClient::contentStruct(const BlogPost& post, const QStringL
     content.insert(QStringLiteral("mt_keywords"), post.tags.join(QStringLiteral(", ")));
     // A scheduled post is a published one with a date to come; the blog holds it back.
     const PostStatus status = post.status == PostStatus::Scheduled ? PostStatus::Publish : post.status;
-    content.insert(QStringLiteral("post_status"), WpRest::statusName(status));
+    content.insert(QStringLiteral("post_status"), postStatusName(status));
     if (post.date.isValid())
         content.insert(QStringLiteral("date_created_gmt"), post.date.toUTC());
     if (!post.slug.isEmpty())

@@ -45,7 +45,7 @@ Fields fieldsOf(const PostLink& link)
         // Kept for a copy of the program from before statuses, which reads only this.
         {Draft, link.status == PostStatus::Draft || link.status == PostStatus::Pending ? QStringLiteral("1")
                                                                                        : QStringLiteral("0")},
-        {QStringLiteral("Status"), PostLinks::statusName(link.status)},
+        {QStringLiteral("Status"), postStatusName(link.status)},
         {QStringLiteral("Date"), timeText(link.date)},
         {QStringLiteral("Slug"), link.slug},
         {QStringLiteral("Excerpt"), link.excerpt},
@@ -72,8 +72,8 @@ PostLink linkOf(const std::function<QString(const QString&)>& field)
     link.link = field(QStringLiteral("Link"));
     link.categories = field(QStringLiteral("Categories")).split(u'\t', Qt::SkipEmptyParts);
     link.tags = field(QStringLiteral("Tags"));
-    link.status = PostLinks::statusOf(field(QStringLiteral("Status")),
-                                      field(Draft) == u"0" ? PostStatus::Publish : PostStatus::Draft);
+    link.status = postStatusOf(field(QStringLiteral("Status")),
+                               field(Draft) == u"0" ? PostStatus::Publish : PostStatus::Draft);
     link.date = timeOf(field(QStringLiteral("Date")));
     link.slug = field(QStringLiteral("Slug"));
     link.excerpt = field(QStringLiteral("Excerpt"));
@@ -112,32 +112,6 @@ namespace PostLinks {
 QString fileName()
 {
     return QStringLiteral("KumorialPosts.ini");
-}
-
-QString statusName(PostStatus status)
-{
-    switch (status) {
-    case PostStatus::Publish:
-        return QStringLiteral("publish");
-    case PostStatus::Private:
-        return QStringLiteral("private");
-    case PostStatus::Pending:
-        return QStringLiteral("pending");
-    case PostStatus::Scheduled:
-        return QStringLiteral("scheduled");
-    case PostStatus::Draft:
-        break;
-    }
-    return QStringLiteral("draft");
-}
-
-PostStatus statusOf(const QString& name, PostStatus fallback)
-{
-    for (const PostStatus s : {PostStatus::Draft, PostStatus::Publish, PostStatus::Private,
-                               PostStatus::Pending, PostStatus::Scheduled})
-        if (name == statusName(s))
-            return s;
-    return fallback;
 }
 
 PostLink find(const ProfileStore& store, const QString& documentPath)

@@ -66,8 +66,4 @@ void forget(ProfileStore& store, const QString& documentPath);
 // that is not such a line gives no link.
 QString toText(const PostLink& link);
 PostLink fromText(const QString& text);
-
-// The stored name of a status, and back.
-QString statusName(PostStatus status);
-PostStatus statusOf(const QString& name, PostStatus fallback);
 } // namespace PostLinks

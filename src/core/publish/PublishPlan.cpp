@@ -198,11 +198,9 @@ PostLink linkAfter(const PublishChoices& choices, const BlogPost& sent, const Bl
     link.tags = sent.tags.join(QStringLiteral(", "));
     // What the blog made of it: a post scheduled for a time now past is public.
     link.status = stored.status;
-    // A date the writer chose, or one the blog gave a post that shows it; a draft's date is
-    // when it was saved, and would pin it to that day once made public.
-    link.date = choices.date.isValid()                       ? choices.date.toUTC()
-                : !stored.isDraft() && stored.date.isValid() ? stored.date
-                                                             : QDateTime();
+    // A date the writer chose, or the one the blog keeps (none for a draft never dated, which
+    // a kept save time would pin to that day once made public).
+    link.date = choices.date.isValid() ? choices.date.toUTC() : stored.date;
     link.slug = stored.slug.isEmpty() ? sent.slug : stored.slug;
     link.excerpt = sent.excerpt;
     link.featuredPath = choices.featuredPath;
@@ -225,7 +223,7 @@ PostLink linkTo(const QString& accountId, const BlogIdentity& blog, const BlogPo
     link.categories = post.categories;
     link.tags = post.tags.join(QStringLiteral(", "));
     link.status = post.status;
-    link.date = post.isDraft() ? QDateTime() : post.date;
+    link.date = post.date;
     link.slug = post.slug;
     link.excerpt = post.excerpt;
     link.featuredMediaId = post.featuredImage;

@@ -99,13 +99,7 @@ BlogResult<std::vector<BlogCategory>> WordPressClient::categories()
 
 BlogFeatures WordPressClient::features() const
 {
-    return {{PostStatus::Publish, PostStatus::Draft, PostStatus::Private, PostStatus::Pending},
-            true,
-            true,
-            true,
-            true,
-            true,
-            true};
+    return BlogFeatures::every();
 }
 
 BlogResult<PostPage> WordPressClient::listPosts(const PostQuery& query)

@@ -197,8 +197,7 @@ BlogResult<RawPost> readPost(const QJsonValue& value)
     raw.post.status = statusOf(o.value(u"status").toString());
     raw.post.link = o.value(u"link").toString();
     raw.post.modified = utcTime(o.value(u"modified_gmt"));
-    // A draft whose date was never set has none: it takes the date it is published on.
-    raw.post.date = utcTime(o.value(u"date_gmt"));
+    raw.post.date = chosenDate(raw.post, utcTime(o.value(u"date_gmt")));
     raw.post.slug = o.value(u"slug").toString();
     raw.post.excerpt = textOf(o.value(u"excerpt"));
     if (const QString media = idText(o.value(u"featured_media")); media != u"0")
@@ -245,29 +244,13 @@ QByteArray postBody(const BlogPost& post, const QStringList& categoryIds, const 
 
 QString statusName(PostStatus status)
 {
-    switch (status) {
-    case PostStatus::Publish:
-        return QStringLiteral("publish");
-    case PostStatus::Private:
-        return QStringLiteral("private");
-    case PostStatus::Pending:
-        return QStringLiteral("pending");
-    case PostStatus::Scheduled:
-        return QStringLiteral("future");
-    case PostStatus::Draft:
-        break;
-    }
-    return QStringLiteral("draft");
+    return status == PostStatus::Scheduled ? QStringLiteral("future") : postStatusName(status);
 }
 
 PostStatus statusOf(QStringView name)
 {
-    for (const PostStatus s :
-         {PostStatus::Publish, PostStatus::Private, PostStatus::Pending, PostStatus::Scheduled})
-        if (name == statusName(s))
-            return s;
     // Anything else the blog may hold (auto-draft, a plugin's own) is shown to nobody.
-    return PostStatus::Draft;
+    return name == u"future" ? PostStatus::Scheduled : postStatusOf(name, PostStatus::Draft);
 }
 
 QByteArray termBody(const QString& name)
