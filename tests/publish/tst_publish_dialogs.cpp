@@ -28,6 +28,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace TestSupport;
 
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void publishDialogStartsFromTheDocument();
     void failedPublishSaysWhyAndKeepsNoLink();
     void cancelInTheStatusBarStopsASilentServer();
+    void aSilentKeyringLeavesTheWindowFree();
+    void theOldPasswordStaysUntilTheNewOneIsWritten();
 
 private:
     bool keyring() const { return qEnvironmentVariable("KUMORIAL_KEYRING") == QStringLiteral("keyring"); }
@@ -394,6 +399,94 @@ void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
     QVERIFY(!publisher->cancelButton()->isVisible());
     QVERIFY(!publisher->currentLink().linked());
     qDeleteAll(held);
+}
+
+namespace {
+// The keyring's daemon stopped: it keeps its name on the bus and answers nothing, as a locked
+// or hung Secret Service does. Goes on again at the latest when the test ends.
+class KeyringDaemon {
+public:
+    KeyringDaemon() : pid(qEnvironmentVariableIntValue("KUMORIAL_KEYRING_PID")) {}
+    ~KeyringDaemon() { resume(); }
+    bool known() const { return pid > 0; }
+    void stop() { ::kill(pid_t(pid), SIGSTOP); }
+    void resume() { ::kill(pid_t(pid), SIGCONT); }
+
+private:
+    int pid;
+};
+} // namespace
+
+void TestPublishDialogs::aSilentKeyringLeavesTheWindowFree()
+{
+    KeyringDaemon daemon;
+    if (!keyring() || !daemon.known())
+        QSKIP("needs a keyring of the test's own");
+    addAccount(QStringLiteral("日記"), BlogKind::WordPress);
+    QVERIFY(fixture->start());
+    PublishController* publisher = fixture->frame()->publisher();
+    fixture->pane().setText(QStringLiteral("題\r\n本文"));
+    daemon.stop();
+    // While the keyring says nothing, the window takes commands: another publish is told to
+    // wait, and the keyring answers once it goes on.
+    QString whileWaiting;
+    QTimer::singleShot(300, this, [&] {
+        fixture->frame()->router().dispatch(Cmd::Publish);
+        whileWaiting = publisher->statusLabel()->text();
+    });
+    QTimer::singleShot(900, this, [&] { daemon.resume(); });
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("pw"));
+        d->accept();
+    });
+    bool shown = false;
+    answerNext<PublishDlg>([&](PublishDlg* d) {
+        shown = true;
+        d->reject();
+    });
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 20000));
+    QVERIFY2(whileWaiting.contains(QStringLiteral("キーリング")), qPrintable(whileWaiting));
+}
+
+void TestPublishDialogs::theOldPasswordStaysUntilTheNewOneIsWritten()
+{
+    KeyringDaemon daemon;
+    if (!keyring() || !daemon.known())
+        QSKIP("needs a keyring of the test's own");
+    const StoredAccount account = addAccount(QStringLiteral("日記"), BlogKind::WordPress);
+    bool written = false;
+    PasswordStore first;
+    first.write(account.passwordKey(), QStringLiteral("old secret"),
+                [&](PasswordStore::Saved saved) { written = saved == PasswordStore::Saved::InKeyring; });
+    QVERIFY(QTest::qWaitFor([&] { return written; }, 15000));
+    QVERIFY(fixture->start());
+    fixture->frame()->publisher()->passwords().setTimeoutMs(2000);
+    daemon.stop();
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        answerNext<AccountDlg>([](AccountDlg* d) {
+            d->setControlText(ControlIds::AccountUser, QStringLiteral("author"));
+            d->setControlText(ControlIds::AccountPassword, QStringLiteral("new secret"));
+            d->accept();
+        });
+        // The keyring never takes the new entry: it stays for this run only, and so says the box.
+        answerNext<QMessageBox>(QMessageBox::Ok);
+        click(list, ControlIds::AccountEdit);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled(), 10000);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+    daemon.resume();
+    // The keyring still has the old entry, whatever became of the new one.
+    std::optional<QString> old;
+    bool read = false;
+    PasswordStore later;
+    later.read(account.passwordKey(), [&](std::optional<QString> p) {
+        old = p;
+        read = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return read; }, 15000));
+    QCOMPARE(old, std::optional<QString>(QStringLiteral("old secret")));
 }
 
 QTEST_MAIN(TestPublishDialogs)

@@ -16,10 +16,11 @@ void start(QKeychain::Job* job, int timeoutMs, QObject* context,
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     auto once = std::make_shared<std::function<void(QKeychain::Job&, bool)>>(std::move(answered));
-    auto* deadline = new QTimer(context);
+    QPointer<QTimer> deadline = new QTimer(context);
     deadline->setSingleShot(true);
     QObject::connect(job, &QKeychain::Job::finished, context, [once, deadline](QKeychain::Job* done) {
-        deadline->deleteLater();
+        if (deadline)
+            deadline->deleteLater();
         if (*once)
             std::exchange(*once, nullptr)(*done, true);
     });

@@ -33,6 +33,8 @@ public:
     // Drops what this run keeps under `key`, leaving the keyring as it is.
     void forgetForRun(const QString& key) { m_memory.remove(key); }
 
+    // How long a keyring call may take before it counts as unanswered.
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     // A keyring call is under way.
     bool busy() const { return m_pending > 0; }
     // What the keyring said last time it failed, for the status bar.
