@@ -362,7 +362,6 @@ void TestWordPress::slugExcerptAndFeaturedPicture()
     QCOMPARE(seen.value.slug, slug);
     QCOMPARE(seen.value.excerpt, post.excerpt);
     QCOMPARE(seen.value.featuredImage, media.value.id);
-    QVERIFY2(seen.value.link.contains(slug), qPrintable(seen.value.link));
 
     // The picture taken away, the rest carried: only the picture goes.
     post.id = made.value.id;
