@@ -3,7 +3,8 @@
 # operations (settings, markup, codec, search, Replace All) from the kumorial_bench
 # executable (bench/table.sh), then the start-up time and peak memory from bench/startup.sh,
 # and, where valgrind is installed, the instructions to the mapped window from
-# bench/startup-instructions.sh.
+# bench/startup-instructions.sh, and, where WordPress is installed, the longest stall of the
+# window's event loop while a 5 MB picture is published (bench/publish_stall.sh).
 #   scripts/bench.sh                  everything
 #   scripts/bench.sh 'Settings|Wrap'  only benchmarks matching the filter; no start-up runs
 # Benchmarks report; they never fail on a figure. The script fails when a build, the
@@ -33,5 +34,14 @@ if [[ -z $filter && -x bench/startup.sh ]]; then
         bench/startup-instructions.sh build/bench
     else
         echo "(instructions to the mapped window: install valgrind and run bench/startup-instructions.sh)"
+    fi
+fi
+
+if [[ -z $filter ]]; then
+    echo
+    if (source tests/support/wordpress.sh && wordpress_available); then
+        bench/publish_stall.sh build/bench
+    else
+        echo "(the event loop while publishing: install WordPress, PHP and MariaDB (scripts/deps.sh --test) and run bench/publish_stall.sh)"
     fi
 fi
