@@ -26,7 +26,7 @@ namespace {
 // A real picture (WordPress reads what a file holds) of noise, which PNG cannot shrink: 5 MB.
 void writePicture(const QString& path, quint32 seed)
 {
-    QImage image(1292, 1292, QImage::Format_RGB888);
+    QImage image(1324, 1324, QImage::Format_RGB888);
     QRandomGenerator random(seed);
     for (int y = 0; y < image.height(); ++y)
         random.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), image.bytesPerLine() / 4);
