@@ -466,7 +466,10 @@ void TestHatenaAtom::errorBodies_data()
                "<br>もう一度&amp;</body></html>")
         << "Error\n記事が<見つかりません>。\nもう一度&";
     QTest::newRow("long and many lines") << QByteArray(QByteArray(300, 'a') + "\n\nb\nc\nd\ne\nf\ng")
-                                         << QString(200, u'a') + "…\nb\nc\nd\ne …";
+                                         << QString(199, u'a') + "…\nb\nc\nd\ne …";
+    QTest::newRow("a long line never splits a character")
+        << QString(QStringLiteral("😀")).repeated(150).toUtf8()
+        << QString(QStringLiteral("😀")).repeated(99) + "…";
     QTest::newRow("not UTF-8") << QByteArray("bad \xff byte") << QStringLiteral("bad \uFFFD byte");
 }
 

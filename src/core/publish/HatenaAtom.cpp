@@ -432,21 +432,31 @@ BlogResult<Categories> readCategories(QByteArrayView xml)
 QString errorBodyText(QByteArrayView body)
 {
     constexpr int MaxLines = 5;
-    constexpr int MaxLine = 200;
+    constexpr qsizetype MaxLine = 200;
+    const QString ellipsis = QStringLiteral("…");
+    // At most `length` characters, the last of them the ellipsis when text was cut; a
+    // character outside the BMP is never split.
+    const auto cut = [&](const QString& line, qsizetype length) {
+        if (line.size() <= length)
+            return line;
+        qsizetype keep = length - ellipsis.size();
+        if (keep > 0 && line[keep - 1].isHighSurrogate())
+            --keep;
+        return line.left(keep) + ellipsis;
+    };
     const QString whole = QString::fromUtf8(body.first(std::min<qsizetype>(body.size(), 64 * 1024)));
     const QStringList lines = decodeReferences(withoutTags(whole)).split(u'\n');
     QStringList kept;
     for (const QString& line : lines) {
-        QString folded = line.simplified();
+        const QString folded = line.simplified();
         if (folded.isEmpty())
             continue;
         if (kept.size() == MaxLines) {
-            kept.back() += QStringLiteral(" …");
+            // More is left out: the last line says so.
+            kept.back() = cut(kept.back(), MaxLine - 2) + QStringLiteral(" ") + ellipsis;
             break;
         }
-        if (folded.size() > MaxLine)
-            folded = folded.left(MaxLine) + QStringLiteral("…");
-        kept.append(folded);
+        kept.append(cut(folded, MaxLine));
     }
     return kept.join(u'\n');
 }
