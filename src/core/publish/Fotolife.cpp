@@ -8,20 +8,10 @@ namespace Fotolife {
 namespace {
 BlogError bad(const QString& why)
 {
-    BlogError e;
-    e.kind = BlogError::BadResponse;
-    e.detail = why;
-    return e;
+    return HatenaAtom::failure(BlogError::BadResponse, why);
 }
 
-QUrl webAddress(const QUrl& base, QStringView href)
-{
-    const QUrl ref(href.trimmed().toString(), QUrl::StrictMode);
-    if (!ref.isValid() || ref.isEmpty())
-        return {};
-    const QUrl url = base.resolved(ref);
-    return url.scheme() == u"http" || url.scheme() == u"https" ? url : QUrl();
-}
+using HatenaAtom::webAddress;
 
 bool validSyntax(const QString& syntax)
 {

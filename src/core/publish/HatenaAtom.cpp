@@ -10,10 +10,7 @@ constexpr int JapanOffset = 9 * 3600;
 
 BlogError bad(const QString& why)
 {
-    BlogError e;
-    e.kind = BlogError::BadResponse;
-    e.detail = why;
-    return e;
+    return failure(BlogError::BadResponse, why);
 }
 
 bool xmlChar(char32_t c)
@@ -61,17 +58,6 @@ void textElement(QXmlStreamWriter& w, QStringView ns, const QString& name, const
 QString yesNo(bool b)
 {
     return b ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
-QUrl webAddress(const QUrl& base, QStringView href)
-{
-    const QUrl ref(href.trimmed().toString(), QUrl::StrictMode);
-    if (!ref.isValid() || ref.isEmpty())
-        return {};
-    const QUrl url = base.resolved(ref);
-    if (url.scheme() != u"http" && url.scheme() != u"https")
-        return {};
-    return url;
 }
 
 bool is(const QXmlStreamReader& x, QStringView ns, QStringView name)
@@ -263,6 +249,25 @@ QString withoutTags(const QString& s)
     return t;
 }
 } // namespace
+
+BlogError failure(BlogError::Kind kind, const QString& detail)
+{
+    BlogError e;
+    e.kind = kind;
+    e.detail = detail;
+    return e;
+}
+
+QUrl webAddress(const QUrl& base, QStringView href)
+{
+    const QUrl ref(href.trimmed().toString(), QUrl::StrictMode);
+    if (!ref.isValid() || ref.isEmpty())
+        return {};
+    const QUrl url = base.resolved(ref);
+    if (url.scheme() != u"http" && url.scheme() != u"https")
+        return {};
+    return url;
+}
 
 Syntax syntaxOf(QStringView contentType)
 {

@@ -79,6 +79,11 @@ struct Categories {
 };
 BlogResult<Categories> readCategories(QByteArrayView xml);
 
+// What the Hatena readers and the client share: an error of `kind`, and an address in a
+// document resolved against `base` (empty unless http or https).
+BlogError failure(BlogError::Kind kind, const QString& detail = {});
+QUrl webAddress(const QUrl& base, QStringView href);
+
 // The text of an error body, which may be an HTML fragment, plain text or XML: tags left
 // out, character references decoded, blank runs folded, at most a few short lines.
 QString errorBodyText(QByteArrayView body);

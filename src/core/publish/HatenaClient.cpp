@@ -9,12 +9,13 @@
 using HatenaAtom::AtomEntry;
 
 namespace {
-BlogError failed(BlogError::Kind kind, const QString& detail = {})
+using HatenaAtom::failure;
+
+// An address the client will not send the key to as an entry's.
+BlogError notOfThisBlog(const QUrl& url)
 {
-    BlogError e;
-    e.kind = kind;
-    e.detail = detail;
-    return e;
+    return failure(BlogError::PostNotFound,
+                   QStringLiteral("not an entry of this blog: ") + url.toDisplayString());
 }
 
 bool success(const HttpResponse& r)
@@ -59,7 +60,7 @@ HttpResponse HatenaClient::call(HttpRequest request, bool wsseOnly)
         const QByteArray wsse = Wsse::freshHeader(m_account.user, m_account.password);
         if (wsse.isEmpty()) {
             HttpResponse refused;
-            refused.error = failed(BlogError::WrongPassword, QStringLiteral("Hatena ID: ") + m_account.user);
+            refused.error = failure(BlogError::WrongPassword, QStringLiteral("Hatena ID: ") + m_account.user);
             return refused;
         }
         request.headers.append({QByteArray("X-WSSE"), wsse});
@@ -68,7 +69,7 @@ HttpResponse HatenaClient::call(HttpRequest request, bool wsseOnly)
     return send(request);
 }
 
-BlogError HatenaClient::failure(const HttpResponse& response, Target target) const
+BlogError HatenaClient::refusal(const HttpResponse& response, Target target) const
 {
     if (response.error.failed())
         return response.error;
@@ -112,10 +113,10 @@ BlogResult<AtomEntry> HatenaClient::checked(BlogResult<AtomEntry> read, const QU
     if (e.editUrl.isEmpty())
         e.editUrl = at;
     if (e.editUrl.isEmpty())
-        return failed(BlogError::BadResponse, QStringLiteral("an entry without its edit address"));
+        return failure(BlogError::BadResponse, QStringLiteral("an entry without its edit address"));
     if (!onEndpointServer(e.editUrl))
-        return failed(BlogError::BadResponse,
-                      QStringLiteral("an edit address on another server: ") + e.editUrl.toDisplayString());
+        return failure(BlogError::BadResponse,
+                       QStringLiteral("an edit address on another server: ") + e.editUrl.toDisplayString());
     if (const HatenaAtom::Syntax s = HatenaAtom::syntaxOf(e.contentType); s != HatenaAtom::Syntax::Unknown)
         m_syntax = s;
     return read;
@@ -125,26 +126,26 @@ BlogError HatenaClient::discover()
 {
     const QUrl root = m_account.site;
     if (!root.isValid() || (root.scheme() != u"https" && root.scheme() != u"http") || root.host().isEmpty())
-        return failed(BlogError::ApiOff, root.toDisplayString());
+        return failure(BlogError::ApiOff, root.toDisplayString());
     HttpRequest request;
     request.url = root;
     request.headers.append({QByteArray("Accept"), QByteArray("application/atomsvc+xml")});
     const HttpResponse response = call(request);
     if (!success(response))
-        return failure(response, Target::Blog);
+        return refusal(response, Target::Blog);
     const BlogResult<HatenaAtom::Service> service = HatenaAtom::readService(response.body, root);
     if (!service.ok())
-        return failed(BlogError::ApiOff, service.error.detail);
+        return failure(BlogError::ApiOff, service.error.detail);
     // The entries' collection; a blog with fixed pages lists theirs too.
     const HatenaAtom::Collection* chosen = nullptr;
     for (const HatenaAtom::Collection& c : service.value.collections)
         if (!chosen || (c.href.path().endsWith(u"/entry") && !chosen->href.path().endsWith(u"/entry")))
             chosen = &c;
     if (!chosen)
-        return failed(BlogError::ApiOff, QStringLiteral("no collection in the service document"));
+        return failure(BlogError::ApiOff, QStringLiteral("no collection in the service document"));
     if (!onEndpointServer(chosen->href))
-        return failed(BlogError::BadResponse,
-                      QStringLiteral("a collection on another server: ") + chosen->href.toDisplayString());
+        return failure(BlogError::BadResponse,
+                       QStringLiteral("a collection on another server: ") + chosen->href.toDisplayString());
     m_collection = chosen->href;
     m_categories = onEndpointServer(chosen->categories) ? chosen->categories
                                                         : QUrl(root.toString() + QStringLiteral("/category"));
@@ -163,7 +164,7 @@ BlogResult<BlogInfo> HatenaClient::login()
     request.url = m_collection;
     const HttpResponse response = call(request);
     if (!success(response))
-        return failure(response, Target::Blog);
+        return refusal(response, Target::Blog);
     const BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, m_collection);
     if (!feed.ok())
         return feed.error;
@@ -178,7 +179,7 @@ BlogResult<std::vector<BlogCategory>> HatenaClient::categories()
     request.url = m_categories;
     const HttpResponse response = call(request);
     if (!success(response))
-        return failure(response, Target::Blog);
+        return refusal(response, Target::Blog);
     const BlogResult<HatenaAtom::Categories> read = HatenaAtom::readCategories(response.body);
     if (!read.ok())
         return read.error;
@@ -203,13 +204,13 @@ BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
             break;
         seenPages.insert(page);
         if (!onEndpointServer(page))
-            return failed(BlogError::BadResponse,
-                          QStringLiteral("a next page on another server: ") + page.toDisplayString());
+            return failure(BlogError::BadResponse,
+                           QStringLiteral("a next page on another server: ") + page.toDisplayString());
         HttpRequest request;
         request.url = page;
         const HttpResponse response = call(request);
         if (!success(response))
-            return failure(response, Target::Blog);
+            return refusal(response, Target::Blog);
         BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, page);
         if (!feed.ok())
             return feed.error;
@@ -246,13 +247,12 @@ BlogResult<std::vector<BlogPost>> HatenaClient::recentPosts(int count)
 BlogResult<AtomEntry> HatenaClient::entry(const QUrl& editUrl)
 {
     if (!onEndpointServer(editUrl))
-        return failed(BlogError::PostNotFound,
-                      QStringLiteral("not an entry of this blog: ") + editUrl.toDisplayString());
+        return notOfThisBlog(editUrl);
     HttpRequest request;
     request.url = editUrl;
     const HttpResponse response = call(request);
     if (!success(response))
-        return failure(response, Target::Entry);
+        return refusal(response, Target::Entry);
     return checked(HatenaAtom::readEntry(response.body, editUrl), editUrl);
 }
 
@@ -276,7 +276,7 @@ BlogResult<AtomEntry> HatenaClient::create(const AtomEntry& entry)
     request.once = true;
     const HttpResponse response = call(request);
     if (!success(response))
-        return failure(response, Target::Blog);
+        return refusal(response, Target::Blog);
     const QUrl location = m_collection.resolved(QUrl(QString::fromUtf8(response.header("Location"))));
     BlogResult<AtomEntry> made = checked(HatenaAtom::readEntry(response.body, m_collection), QUrl());
     if (made.ok())
@@ -292,8 +292,7 @@ BlogResult<AtomEntry> HatenaClient::create(const AtomEntry& entry)
 BlogResult<AtomEntry> HatenaClient::replace(const AtomEntry& entry)
 {
     if (!onEndpointServer(entry.editUrl))
-        return failed(BlogError::PostNotFound,
-                      QStringLiteral("not an entry of this blog: ") + entry.editUrl.toDisplayString());
+        return notOfThisBlog(entry.editUrl);
     HttpRequest request;
     request.method = "PUT";
     request.url = entry.editUrl;
@@ -301,7 +300,7 @@ BlogResult<AtomEntry> HatenaClient::replace(const AtomEntry& entry)
     request.body = HatenaAtom::entryXml(entry);
     const HttpResponse response = call(request);
     if (!success(response))
-        return failure(response, Target::Entry);
+        return refusal(response, Target::Entry);
     BlogResult<AtomEntry> stored =
         checked(HatenaAtom::readEntry(response.body, entry.editUrl), entry.editUrl);
     if (stored.ok())
@@ -312,13 +311,12 @@ BlogResult<AtomEntry> HatenaClient::replace(const AtomEntry& entry)
 BlogError HatenaClient::remove(const QUrl& editUrl)
 {
     if (!onEndpointServer(editUrl))
-        return failed(BlogError::PostNotFound,
-                      QStringLiteral("not an entry of this blog: ") + editUrl.toDisplayString());
+        return notOfThisBlog(editUrl);
     HttpRequest request;
     request.method = "DELETE";
     request.url = editUrl;
     const HttpResponse response = call(request);
-    return success(response) ? BlogError{} : failure(response, Target::Entry);
+    return success(response) ? BlogError{} : refusal(response, Target::Entry);
 }
 
 BlogResult<BlogPost> HatenaClient::publish(const BlogPost& post)
@@ -349,7 +347,7 @@ BlogResult<Fotolife::Picture> HatenaClient::uploadPicture(const BlogMedia& media
     // Fotolife takes WSSE alone.
     const HttpResponse response = call(request, true);
     if (!success(response))
-        return failure(response, Target::Fotolife);
+        return refusal(response, Target::Fotolife);
     return Fotolife::readPicture(response.body, m_fotolife);
 }
 
@@ -359,7 +357,7 @@ BlogResult<QString> HatenaClient::uploadMedia(const BlogMedia& media)
     if (!picture.ok())
         return picture.error;
     if (picture.value.imageUrl.isEmpty())
-        return failed(BlogError::BadResponse, QStringLiteral("no picture address"));
+        return failure(BlogError::BadResponse, QStringLiteral("no picture address"));
     return picture.value.imageUrl.toString(QUrl::FullyEncoded);
 }
 

@@ -58,7 +58,8 @@ public:
 private:
     enum class Target { Blog, Entry, Fotolife };
     HttpResponse call(HttpRequest request, bool wsseOnly = false);
-    BlogError failure(const HttpResponse& response, Target target) const;
+    // What a refusal from the server stands for.
+    BlogError refusal(const HttpResponse& response, Target target) const;
     // Whether an address the server gave may receive our credentials: the endpoint's server.
     bool onEndpointServer(const QUrl& url) const;
     BlogResult<HatenaAtom::AtomEntry> checked(BlogResult<HatenaAtom::AtomEntry> read, const QUrl& at);
