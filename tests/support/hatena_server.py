@@ -218,11 +218,11 @@ class State:
             user, key = pair.split(":", 1)
             self.users[user] = key
         self.blogs = {}
-        for spec in args.blog:
-            owner, blog_id = spec.split("/", 1)
+        for given in args.blog:
+            owner, blog_id = given.split("/", 1)
             self.blogs[(owner, blog_id)] = Blog(owner, blog_id, args.title)
-        for spec in args.member:
-            blog_id, user = spec.split(":", 1)
+        for given in args.member:
+            blog_id, user = given.split(":", 1)
             for blog in self.blogs.values():
                 if blog.blog_id == blog_id:
                     blog.members.add(user)
