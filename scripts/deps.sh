@@ -22,6 +22,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(mecab-ipadic-utf8)
     # A Secret Service of the keyring tests' own (tests/publish/with_keyring.sh).
     packages+=(gnome-keyring dbus-bin)
+    # The stand-in Hatena Blog (tests/support/hatena_server.py): the standard library only.
+    packages+=(python3)
 fi
 
 missing=()

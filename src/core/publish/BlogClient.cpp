@@ -1,5 +1,6 @@
 #include "core/publish/BlogClient.h"
 
+#include "core/publish/HatenaClient.h"
 #include "core/publish/MetaWeblogClient.h"
 #include "core/publish/Web.h"
 #include "core/publish/WordPressClient.h"
@@ -18,6 +19,8 @@ std::unique_ptr<BlogClient> BlogClient::make(const BlogAccount& account, HttpTra
         return std::make_unique<WordPressClient>(account, transport);
     case BlogKind::XmlRpc:
         return std::make_unique<MetaWeblogClient>(account, transport);
+    case BlogKind::Hatena:
+        return std::make_unique<HatenaClient>(account, transport);
     }
     return nullptr;
 }

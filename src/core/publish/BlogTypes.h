@@ -11,7 +11,7 @@
 #include <utility>
 
 // The kinds of blog API; each has one client class (see BlogClient.h).
-enum class BlogKind { WordPress, XmlRpc };
+enum class BlogKind { WordPress, XmlRpc, Hatena };
 
 struct BlogAccount {
     BlogKind kind = BlogKind::WordPress;

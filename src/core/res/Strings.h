@@ -204,6 +204,16 @@ inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
+// Hatena Blog and Fotolife: what each refusal asks the writer to check.
+inline constexpr int HatenaBadRequest = 20800;       // 400
+inline constexpr int HatenaUnauthorized = 20801;     // 401
+inline constexpr int HatenaEntryNotFound = 20802;    // 404 on an entry
+inline constexpr int HatenaBlogNotFound = 20803;     // 404 on the blog
+inline constexpr int HatenaMethodNotAllowed = 20804; // 405
+inline constexpr int HatenaServerError = 20805;      // 500
+inline constexpr int HatenaDiskFull = 20806;
+inline constexpr int HatenaPictureRefused = 20807; // 400 from Fotolife
+inline constexpr int HatenaFotolifeError = 20808;  // any other failure of Fotolife's
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
