@@ -17,6 +17,9 @@ if [[ "${1:-}" == "--test" ]]; then
     # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
     packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
         php-mbstring)
+    # The transport's scripted servers (tests/support/scripted_server.py), and curl for the
+    # publish round-trip benchmark.
+    packages+=(python3 curl)
     # The proofreading analyser's dictionary: IPADIC in UTF-8 (never the `mecab` package,
     # which brings a second dictionary nothing reads).
     packages+=(mecab-ipadic-utf8)
