@@ -124,7 +124,6 @@ private Q_SLOTS:
     void restDiscoveryFollowsTheLinkOrFallsBack();
     void xmlRpcDiscoveryFollowsRsdOrFallsBack();
     void passwordNeverGoesOverPlainHttp();
-    void plainHttpConsentIsForAHost();
     void changesGoOnceAndUploadsWaitLonger_data();
     void changesGoOnceAndUploadsWaitLonger();
     void messagesSayWhatTheServerSaid();
@@ -878,32 +877,21 @@ void TestPublish::passwordNeverGoesOverPlainHttp()
         BlogClient::make(account, agreed)->login();
         QVERIFY(std::any_of(agreed.sent.begin(), agreed.sent.end(),
                             [](const HttpRequest& r) { return r.carriesPassword; }));
-    }
-}
 
-void TestPublish::plainHttpConsentIsForAHost()
-{
-    // The writer agreed to plain http for the site's host; its page names an API elsewhere.
-    for (BlogKind kind : {BlogKind::WordPress, BlogKind::XmlRpc}) {
-        BlogAccount account;
-        account.kind = kind;
-        account.site = QUrl("http://blog.example.com/");
-        account.user = QStringLiteral("me");
-        account.password = QStringLiteral("secret");
-        account.plainHttpHosts = {QStringLiteral("blog.example.com")};
-        ScriptedTransport t;
-        t.answers = {answer(200,
-                            "<html><link rel=\"EditURI\" href=\"http://api.example.net/xmlrpc.php?rsd\">",
-                            {{"Link", "<http://api.example.net/wp-json/>; rel=\"https://api.w.org/\""}}),
-                     kind == BlogKind::WordPress
-                         ? answer(200, R"({"name":"b","namespaces":["wp/v2"]})")
-                         : answer(200, "<rsd><api name=\"MetaWeblog\" blogID=\"1\" "
-                                       "apiLink=\"http://api.example.net/xmlrpc.php\"/></rsd>")};
-        const BlogError error = BlogClient::make(account, t)->login().error;
+        // The consent is for that host: the site's page names an API on another one.
+        ScriptedTransport elsewhere;
+        elsewhere.answers = {
+            answer(200, "<html><link rel=\"EditURI\" href=\"http://api.example.net/xmlrpc.php?rsd\">",
+                   {{"Link", "<http://api.example.net/wp-json/>; rel=\"https://api.w.org/\""}}),
+            kind == BlogKind::WordPress
+                ? answer(200, R"({"name":"b","namespaces":["wp/v2"]})")
+                : answer(200, "<rsd><api name=\"MetaWeblog\" blogID=\"1\" "
+                              "apiLink=\"http://api.example.net/xmlrpc.php\"/></rsd>")};
+        const BlogError error = BlogClient::make(account, elsewhere)->login().error;
         QCOMPARE(error.kind, BlogError::PlainHttp);
         QVERIFY2(blogErrorText(error).contains(QStringLiteral("api.example.net")),
                  qPrintable(blogErrorText(error)));
-        for (const HttpRequest& r : t.sent) {
+        for (const HttpRequest& r : elsewhere.sent) {
             QVERIFY(!r.carriesPassword);
             QVERIFY(!r.body.contains("secret"));
         }

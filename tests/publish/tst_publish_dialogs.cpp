@@ -48,6 +48,13 @@ void click(TemplateDialog* d, int id)
     d->controlAs<QPushButton>(id)->click();
 }
 
+void fill(AccountDlg* d, const QString& name, const QString& site)
+{
+    d->setControlText(ControlIds::AccountName, name);
+    d->setControlText(ControlIds::AccountSite, site);
+    d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+}
+
 // Sends every request of the program through the scripted server, as its HTTP proxy, while
 // it lives.
 class ThroughScriptedProxy {
@@ -155,9 +162,7 @@ void TestPublishDialogs::accountsAddTestEditRemove()
         answerNext<AccountDlg>([&](AccountDlg* d) {
             QVERIFY(d->controlText(ControlIds::AccountNote)
                         .contains(QStringLiteral("アプリケーションパスワード")));
-            d->setControlText(ControlIds::AccountName, QStringLiteral("日記"));
-            d->setControlText(ControlIds::AccountSite, site.toString());
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("日記"), site.toString());
             d->setControlText(ControlIds::AccountPassword, secret);
             click(d, ControlIds::AccountTest);
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -240,9 +245,7 @@ void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
                            QList<QMessageBox::StandardButton> answers) {
         auto asked = std::make_shared<QStringList>();
         answerNext<AccountDlg>([=](AccountDlg* d) {
-            d->setControlText(ControlIds::AccountName, QStringLiteral("古いブログ"));
-            d->setControlText(ControlIds::AccountSite, address);
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("古いブログ"), address);
             qsizetype i = 0;
             do {
                 QString text;
@@ -296,9 +299,7 @@ void TestPublishDialogs::bareHostTriesHttpsFirst()
                      {QStringLiteral("http://blog.example/"), ScriptedServer::answer(200, "<html></html>")}});
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
         answerNext<AccountDlg>([&](AccountDlg* d) {
-            d->setControlText(ControlIds::AccountName, QStringLiteral("日記"));
-            d->setControlText(ControlIds::AccountSite, QStringLiteral("blog.example/diary/"));
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("日記"), QStringLiteral("blog.example/diary/"));
             // No keeps the dialog open; Yes takes plain http, and that answer is the consent.
             QString asked;
             pressOk(d, QMessageBox::No, &asked);
@@ -335,9 +336,7 @@ void TestPublishDialogs::apiOnAnotherHostAsksAgain()
           ScriptedServer::answer(200, R"({"name":"b","namespaces":["wp/v2"]})")}});
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
         answerNext<AccountDlg>([&](AccountDlg* d) {
-            d->setControlText(ControlIds::AccountName, QStringLiteral("日記"));
-            d->setControlText(ControlIds::AccountSite, QStringLiteral("http://blog.example/"));
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("日記"), QStringLiteral("http://blog.example/"));
             // The site's host is agreed to; its API's host is asked about on its own.
             QString aboutApi;
             answerNext<QMessageBox>(QMessageBox::Yes);
@@ -368,10 +367,7 @@ void TestPublishDialogs::addressWithPasswordIsRefused()
     const QString secret = QStringLiteral("typed-into-the-address");
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
         answerNext<AccountDlg>([&](AccountDlg* d) {
-            d->setControlText(ControlIds::AccountName, QStringLiteral("日記"));
-            d->setControlText(ControlIds::AccountSite,
-                              QStringLiteral("https://writer:%1@blog.example/").arg(secret));
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("日記"), QStringLiteral("https://writer:%1@blog.example/").arg(secret));
             QString said;
             answerNext<QMessageBox>(QMessageBox::Ok, &said);
             d->accept();
