@@ -289,8 +289,8 @@ void TestWordPress::pictureGoesUpOnceWithItsProgress()
                              .arg(QDateTime::currentMSecsSinceEpoch());
     const BlogMedia media{name + QStringLiteral(".png"), "image/png", png.data()};
 
+    QList<QPair<qint64, qint64>> told; // outlives the worker, which ends the connection
     BlogWorker worker;
-    QList<QPair<qint64, qint64>> told;
     connect(&worker, &BlogWorker::uploadProgress, this, [&](qint64 sent, qint64 total) {
         told.append({sent, total});
     });

@@ -391,9 +391,10 @@ void TestTransport::workerTellsHowMuchHasGone()
     account.user = QStringLiteral("u");
     account.password = QStringLiteral("p");
     const qint64 size = 3 * 1024 * 1024;
-    BlogWorker worker;
-    // Delivered here, in the order the worker's thread emitted them.
+    // Delivered here, in the order the worker's thread emitted them; declared before the
+    // worker, which ends the connection when it goes.
     QList<QPair<qint64, qint64>> told;
+    BlogWorker worker;
     connect(&worker, &BlogWorker::uploadProgress, this, [&](qint64 sent, qint64 total) {
         told.append({sent, total});
     });
