@@ -598,7 +598,7 @@ void TestHatenaAtom::clientSendsCredentialsOnlyToTheEndpointServer()
     // Over plain http the key goes to loopback only, whatever the account allows.
     BlogAccount plain = account();
     plain.site = QUrl(QStringLiteral("http://blog.example/owner/b/atom"));
-    plain.plainHttpConsent = true;
+    plain.plainHttpHosts = {QStringLiteral("blog.example")};
     HatenaClient refused(plain, t);
     QCOMPARE(refused.login().error.kind, BlogError::PlainHttp);
     QCOMPARE(t.sent.size(), before);

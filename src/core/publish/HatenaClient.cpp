@@ -30,7 +30,7 @@ HatenaClient::HatenaClient(BlogAccount account, HttpTransport& transport)
     : BlogClient(std::move(account), transport)
 {
     // The key goes over https, or to this computer; never over plain http elsewhere.
-    m_account.plainHttpConsent = false;
+    m_account.plainHttpHosts.clear();
 }
 
 QString HatenaClient::diskFullCode()

@@ -204,6 +204,12 @@ inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
+inline constexpr int PublishRedirectLoop = 20601;
+inline constexpr int PublishMoved = 20602; // %1 the address the server named
+inline constexpr int AccountSiteHasUserInfo = 20603;
+inline constexpr int AccountHttpsFailed = 20604; // %1 the host, %2 why https failed
+inline constexpr int AccountChecking = 20605;
+inline constexpr int AccountApiPlainHttpQuestion = 20606; // %1 the API's host, %2 the site's host
 // Hatena Blog and Fotolife: what each refusal asks the writer to check.
 inline constexpr int HatenaBadRequest = 20800;       // 400
 inline constexpr int HatenaUnauthorized = 20801;     // 401
