@@ -17,6 +17,10 @@ if [[ "${1:-}" == "--test" ]]; then
     # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
     packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
         php-mbstring)
+    # The transport's scripted servers (tests/support/scripted_server.py) and the stand-in
+    # Hatena Blog (tests/support/hatena_server.py), standard library only; curl for the
+    # publish round-trip benchmark.
+    packages+=(python3 curl)
     # The proofreading analyser's dictionary: IPADIC in UTF-8 (never the `mecab` package,
     # which brings a second dictionary nothing reads).
     packages+=(mecab-ipadic-utf8)

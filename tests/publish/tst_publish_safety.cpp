@@ -377,9 +377,10 @@ void TestPublishSafety::closingWhileAPostIsOnItsWayAsks()
     // Closed anyway: the post goes no further from here, and whether it stands is unknown.
     answerNext<QMessageBox>(QMessageBox::Yes);
     QVERIFY(publisher->mayClose());
+    // The server still holds the post: no answer can have come.
     answerNext<QMessageBox>(QMessageBox::Ok);
-    control({{"release", true}});
     QVERIFY(finished.wait(20000) || !finished.isEmpty());
+    control({{"release", true}});
     QVERIFY(!finished.front().at(0).toBool());
     QCOMPARE(publisher->statusLabel()->text(), resString(Str::PublishUnknownStatus));
     QVERIFY(publisher->currentLink().unsettled.exists());

@@ -1,5 +1,6 @@
 #include "core/publish/BlogClient.h"
 
+#include "core/publish/HatenaClient.h"
 #include "core/publish/MetaWeblogClient.h"
 #include "core/publish/Web.h"
 #include "core/publish/WordPressClient.h"
@@ -18,13 +19,15 @@ std::unique_ptr<BlogClient> BlogClient::make(const BlogAccount& account, HttpTra
         return std::make_unique<WordPressClient>(account, transport);
     case BlogKind::XmlRpc:
         return std::make_unique<MetaWeblogClient>(account, transport);
+    case BlogKind::Hatena:
+        return std::make_unique<HatenaClient>(account, transport);
     }
     return nullptr;
 }
 
 HttpResponse BlogClient::send(const HttpRequest& request)
 {
-    if (request.carriesPassword && !Web::passwordMayGo(request.url, m_account.plainHttpConsent)) {
+    if (request.carriesPassword && !Web::passwordMayGo(request.url, m_account.plainHttpHosts)) {
         HttpResponse refused;
         refused.error.kind = BlogError::PlainHttp;
         refused.error.detail = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
@@ -50,6 +53,9 @@ BlogResult<std::vector<BlogPost>> BlogClient::recentPosts(int count)
     BlogResult<PostPage> page = listPosts(PostQuery{count, {}, {}});
     if (!page.ok())
         return page.error;
+    // A blog that pages by its own size may give more.
+    if (int(page.value.posts.size()) > count)
+        page.value.posts.resize(std::size_t(std::max(count, 0)));
     return std::move(page.value.posts);
 }
 
@@ -60,22 +66,16 @@ BlogError BlogClient::changeOutcome(BlogError error)
     case BlogError::Network:
     case BlogError::BadResponse:
     case BlogError::TooLarge:
-        error.kind = BlogError::OutcomeUnknown;
-        break;
+        return unknownOutcome(error);
     case BlogError::Server:
         // A server's own error page, not the API's answer: it may have failed after the change.
-        if (error.httpStatus >= 500 && error.code.isEmpty())
-            error.kind = BlogError::OutcomeUnknown;
-        break;
+        return error.httpStatus >= 500 && error.code.isEmpty() ? unknownOutcome(error) : error;
     case BlogError::ApiOff:
         // A success whose body is no answer of the API's: the change was taken.
-        if (error.httpStatus >= 200 && error.httpStatus <= 299)
-            error.kind = BlogError::OutcomeUnknown;
-        break;
+        return error.httpStatus >= 200 && error.httpStatus <= 299 ? unknownOutcome(error) : error;
     default:
-        break;
+        return error;
     }
-    return error;
 }
 
 QString blogErrorText(const BlogError& error)
@@ -93,6 +93,8 @@ QString blogErrorText(const BlogError& error)
         Str::PublishTimeout,
         Str::PublishTooLarge,
         Str::PublishRedirect,
+        Str::PublishRedirectLoop,
+        Str::PublishMoved,
         Str::PublishPlainHttp,
         Str::PublishServerError,
         Str::PublishBadResponse,
@@ -104,13 +106,32 @@ QString blogErrorText(const BlogError& error)
     if (!error.failed())
         return {};
     QString text = resString(texts[error.kind]);
-    if (error.kind == BlogError::NoCategory)
+    if (error.kind == BlogError::NoCategory || error.kind == BlogError::Moved)
         return text.arg(error.detail);
     if (error.httpStatus != 0)
         text += resString(Str::PublishHttpStatus).arg(error.httpStatus);
     if (!error.detail.isEmpty())
         text += u'\n' + resString(Str::PublishServerSaid).arg(error.detail);
     return text;
+}
+
+BlogError unknownOutcome(const BlogError& cause)
+{
+    if (cause.kind == BlogError::OutcomeUnknown)
+        return cause;
+    BlogError e;
+    e.kind = BlogError::OutcomeUnknown;
+    e.httpStatus = cause.httpStatus;
+    // What stood in for the answer, in one line: the cause's own message and its detail.
+    BlogError plain = cause;
+    plain.httpStatus = 0;
+    const bool detailInText = cause.kind == BlogError::NoCategory || cause.kind == BlogError::Moved;
+    if (!detailInText)
+        plain.detail.clear();
+    e.detail = blogErrorText(plain);
+    if (!detailInText && !cause.detail.isEmpty())
+        e.detail += QStringLiteral(" (") + cause.detail + u')';
+    return e;
 }
 
 QList<QByteArray> HttpResponse::headerValues(QByteArrayView name) const

@@ -34,7 +34,9 @@ public:
     static BlogResult<BlogMediaItem> readMedia(const QVariant& value);
 
 private:
-    BlogResult<QVariant> call(const QString& method, const QVariantList& params);
+    // A call of a method that makes something new goes once; an upload's deadline grows with
+    // its size.
+    BlogResult<QVariant> call(const QString& method, const QVariantList& params, bool upload = false);
     BlogError ensureBlogId();
 
     bool m_blogIdKnown = false;

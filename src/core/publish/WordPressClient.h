@@ -20,8 +20,9 @@ public:
     BlogResult<BlogMediaItem> uploadMedia(const BlogMedia& media) override;
 
 private:
+    // `timeoutMs` 0 leaves the transport's deadline.
     WpRest::Json call(const QByteArray& method, const QString& route, const WpRest::Query& query = {},
-                      const QByteArray& body = {}, const HttpHeaders& bodyHeaders = {});
+                      const QByteArray& body = {}, const HttpHeaders& bodyHeaders = {}, int timeoutMs = 0);
     BlogResult<QStringList> tagNames(const QStringList& ids);
     // The tag's ID, made when the blog has none of that name; `made` tells which.
     BlogResult<QString> tagId(const QString& name, bool& made);

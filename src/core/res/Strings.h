@@ -204,6 +204,12 @@ inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
+inline constexpr int PublishRedirectLoop = 20601;
+inline constexpr int PublishMoved = 20602; // %1 the address the server named
+inline constexpr int AccountSiteHasUserInfo = 20603;
+inline constexpr int AccountHttpsFailed = 20604; // %1 the host, %2 why https failed
+inline constexpr int AccountChecking = 20605;
+inline constexpr int AccountApiPlainHttpQuestion = 20606; // %1 the API's host, %2 the site's host
 // Publishing: the post bound to its blog, unknown outcomes, statuses, pictures.
 inline constexpr int PublishOtherBlogNote = 20650;     // %1 the post's ID, %2 the blog it is on
 inline constexpr int PublishOtherBlogQuestion = 20651; // %1 the post's ID, %2 the blog it is on
@@ -234,6 +240,16 @@ inline constexpr int RecentNoMore = 20674;
 inline constexpr int PublishUploadingOne = 20675; // %1 the account's name, %2 which picture, %3 how many
 inline constexpr int PublishFeaturedDialog = 20676;
 inline constexpr int PublishImageFilter = 20677;
+// Hatena Blog and Fotolife: what each refusal asks the writer to check.
+inline constexpr int HatenaBadRequest = 20800;       // 400
+inline constexpr int HatenaUnauthorized = 20801;     // 401
+inline constexpr int HatenaEntryNotFound = 20802;    // 404 on an entry
+inline constexpr int HatenaBlogNotFound = 20803;     // 404 on the blog
+inline constexpr int HatenaMethodNotAllowed = 20804; // 405
+inline constexpr int HatenaServerError = 20805;      // 500
+inline constexpr int HatenaDiskFull = 20806;
+inline constexpr int HatenaPictureRefused = 20807; // 400 from Fotolife
+inline constexpr int HatenaFotolifeError = 20808;  // any other failure of Fotolife's
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
