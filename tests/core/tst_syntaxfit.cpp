@@ -43,7 +43,7 @@ QStringList findings(const QString& text, BlogSyntax blog, const FormatTable& fo
         QString excerpt = m.excerpt;
         if (excerpt.endsWith(u'…'))
             excerpt.chop(1);
-        if (!text.sliced(m.start, m.length).trimmed().startsWith(excerpt))
+        if (!text.sliced(m.start, m.length).simplified().startsWith(excerpt))
             return {u"span %1+%2 does not hold %3"_qs.arg(m.start).arg(m.length).arg(m.excerpt)};
         shown << u"%1 %2 %3"_qs.arg(m.line).arg(kind(m.construct), m.excerpt);
     }
@@ -113,6 +113,8 @@ void TestSyntaxFit::markupOfAnotherMode_data()
     QTest::newRow("default formats, HTML blog") << defaultFormats << BlogSyntax::Html << QStringList{};
     QTest::newRow("lower-case tag of a format")
         << u"本文 <b>太字</b>"_qs << BlogSyntax::Markdown << QStringList{u"1 tag <b>"_qs};
+    QTest::newRow("tag over two lines") << u"前\r\n<FONT\r\nCOLOR=\"red\">赤</FONT>"_qs << BlogSyntax::Hatena
+                                        << QStringList{u"2 tag <FONT COLOR=\"red\">"_qs};
     QTest::newRow("inline HTML of the writer's own")
         << u"<span style=\"color:red\">赤</span><br>\r\n<div>箱</div><!-- <B> -->"_qs << BlogSyntax::Markdown
         << QStringList{};

@@ -85,11 +85,17 @@ public:
             QStringView line = text.sliced(start, end - start);
             if (line.endsWith(u'\r'))
                 line.chop(1);
-            ++lineNumber;
+            lineStarts.push_back(start);
             lookAt(line, start, previous);
             previous = line;
             start = end + 1;
         }
+        if (block != Block::None)
+            code.push_back({blockStart, text.size()});
+        // Tags go over the whole text, since one may break its line; code blocks are known now.
+        std::sort(code.begin(), code.end(), [](const Range& a, const Range& b) { return a.from < b.from; });
+        if (blog != BlogSyntax::Html)
+            findTags();
         std::stable_sort(found.begin(), found.end(),
                          [](const SyntaxMismatch& a, const SyntaxMismatch& b) { return a.start < b.start; });
         return std::move(found);
@@ -114,25 +120,25 @@ private:
             const QStringView t = line.trimmed();
             if (t.size() >= fence.size() && t.startsWith(fence) &&
                 std::all_of(t.begin(), t.end(), [&](QChar c) { return c == fence.front(); }))
-                block = Block::None;
+                endBlock(at);
             return;
         }
         if (block == Block::SuperPre) {
             if (superPreEnd.match(line).hasMatch())
-                block = Block::None;
+                endBlock(at);
             return;
         }
         // Inside HTML's pre, no block of another syntax opens.
         const bool lineInCode = inCode(at);
         if (const QRegularExpressionMatch m = fenceOpen.match(line);
             !lineInCode && m.hasMatch() && (m.captured(1)[0] == u'`' || blog == BlogSyntax::Markdown)) {
-            block = Block::Fence;
+            startBlock(Block::Fence, at + line.size());
             fence = m.captured(1);
             add(at, line.size(), BlogSyntax::Markdown, Str::SyntaxMarkdownCode);
             return;
         }
         if (!lineInCode && superPre.match(line).hasMatch()) {
-            block = Block::SuperPre;
+            startBlock(Block::SuperPre, at + line.size());
             add(at, line.size(), BlogSyntax::Hatena, Str::SyntaxHatenaSuperPre);
             return;
         }
@@ -146,21 +152,30 @@ private:
         else if (line.contains(u'|') && previous.contains(u'|') && tableRule.match(line).hasMatch())
             add(at, line.size(), BlogSyntax::Markdown, Str::SyntaxMarkdownTable);
 
-        if (blog != BlogSyntax::Html)
-            findTags(line, at);
         if (blog != BlogSyntax::Markdown)
             findMarkdown(line, at);
     }
 
-    void findTags(QStringView line, qsizetype at)
+    void startBlock(Block kind, qsizetype bodyStart)
+    {
+        block = kind;
+        blockStart = bodyStart;
+    }
+    void endBlock(qsizetype closingLine)
+    {
+        code.push_back({blockStart, closingLine});
+        block = Block::None;
+    }
+
+    void findTags()
     {
         static const Re tag(uR"re(<([A-Za-z][A-Za-z0-9]*)(?=[\s/>])[^<>]*>)re"_qs);
-        for (auto it = tag.globalMatch(line); it.hasNext();) {
+        for (auto it = tag.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
             const QString name = m.captured(1).toLower();
             if (!tags.contains(name) || (name == u"img" && localPicture(m.capturedView())))
                 continue;
-            add(at + m.capturedStart(), m.capturedLength(), BlogSyntax::Html, Str::SyntaxHtmlTag);
+            add(m.capturedStart(), m.capturedLength(), BlogSyntax::Html, Str::SyntaxHtmlTag);
         }
     }
 
@@ -197,15 +212,17 @@ private:
     {
         if (written == blog || inCode(start))
             return;
-        for (auto it = found.rbegin(); it != found.rend() && it->line == lineNumber; ++it)
-            if (it->construct == construct)
-                return;
-        QString excerpt = text.sliced(start, length).trimmed().toString();
+        const int line =
+            int(std::upper_bound(lineStarts.begin(), lineStarts.end(), start) - lineStarts.begin());
+        if (told.contains({line, construct}))
+            return;
+        told.insert({line, construct});
+        QString excerpt = text.sliced(start, length).toString().simplified();
         if (excerpt.size() > ExcerptLength) {
             excerpt.truncate(ExcerptLength - (excerpt[ExcerptLength - 1].isHighSurrogate() ? 1 : 0));
             excerpt += u'…';
         }
-        found.push_back({start, length, lineNumber, written, construct, std::move(excerpt)});
+        found.push_back({start, length, line, written, construct, std::move(excerpt)});
     }
 
     QStringView text;
@@ -213,8 +230,10 @@ private:
     QSet<QString> tags;
     std::vector<Range> code;
     std::vector<SyntaxMismatch> found;
-    int lineNumber = 0;
+    std::vector<qsizetype> lineStarts;
+    QSet<std::pair<int, int>> told; // line and construct
     Block block = Block::None;
+    qsizetype blockStart = 0;
     QString fence;
 };
 } // namespace
