@@ -47,19 +47,19 @@ std::optional<QString> toHtml(QStringView markdown)
     return page;
 }
 
-const QString package = QStringLiteral("libcmark" CMARK_VERSION_STRING);
+constexpr const char16_t* Package = u"libcmark" CMARK_VERSION_STRING;
 #else
 std::optional<QString> toHtml(QStringView)
 {
     return std::nullopt;
 }
 
-const QString package = QStringLiteral("libcmark-dev");
+constexpr const char16_t* Package = u"libcmark-dev";
 #endif
 } // namespace
 
 const MarkdownEngine& cmarkEngine()
 {
-    static const MarkdownEngine engine{toHtml, package};
+    static const MarkdownEngine engine{toHtml, QString::fromUtf16(Package)};
     return engine;
 }
