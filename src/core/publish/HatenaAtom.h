@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/publish/BlogTypes.h"
+#include "core/view/BlogSyntax.h"
 
 #include <QByteArrayView>
 #include <vector>
@@ -17,7 +18,7 @@ inline constexpr QStringView HatenaBlogNs = u"http://www.hatena.ne.jp/info/xmlns
 
 // How the blog reads an entry's body. The blog's editing mode decides it, not the request;
 // the server tells it in content/@type of the entries it returns.
-enum class Syntax { Unknown, Hatena, Markdown, Html };
+using Syntax = BlogSyntax;
 Syntax syntaxOf(QStringView contentType);
 
 // An entry as the server keeps it. A replace (PUT) takes the whole entry, and what it leaves

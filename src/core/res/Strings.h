@@ -250,6 +250,26 @@ inline constexpr int HatenaServerError = 20805;      // 500
 inline constexpr int HatenaDiskFull = 20806;
 inline constexpr int HatenaPictureRefused = 20807; // 400 from Fotolife
 inline constexpr int HatenaFotolifeError = 20808;  // any other failure of Fotolife's
+// A blog's editing mode, and markup that does not fit it.
+inline constexpr int SyntaxHatena = 20850;
+inline constexpr int SyntaxMarkdown = 20851;
+inline constexpr int SyntaxHtml = 20852;
+inline constexpr int SyntaxUnknown = 20853;
+inline constexpr int SyntaxMismatch = 20854;     // %1 the blog's mode
+inline constexpr int SyntaxMismatchAt = 20855;   // %1 the line, %2 what is there, %3 the text
+inline constexpr int SyntaxMismatchMore = 20856; // %1 how many more
+inline constexpr int SyntaxHtmlTag = 20857;
+inline constexpr int SyntaxMarkdownHeading = 20858;
+inline constexpr int SyntaxMarkdownCode = 20859;
+inline constexpr int SyntaxMarkdownLink = 20860;
+inline constexpr int SyntaxMarkdownImage = 20861;
+inline constexpr int SyntaxMarkdownStrong = 20862;
+inline constexpr int SyntaxMarkdownTable = 20863;
+inline constexpr int SyntaxHatenaSuperPre = 20864;
+inline constexpr int SyntaxHatenaPre = 20865;
+inline constexpr int SyntaxHatenaQuote = 20866;
+inline constexpr int PreviewHatenaNote = 20880;      // over a preview of はてな記法 text
+inline constexpr int PreviewMarkdownMissing = 20881; // %1 the Debian package of the Markdown library
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.
