@@ -52,6 +52,7 @@ private Q_SLOTS:
     void closingWhileAPostIsOnItsWayAsks();
     void theDialogSaysThePostIsOnAnotherBlog();
     void largePicturesAreRefused();
+    void aPictureShowsItsProgressWithCancel();
 
 private:
     // A blog of its own for each test: /<name>/ on the scripted server.
@@ -439,6 +440,36 @@ void TestPublishSafety::largePicturesAreRefused()
              qPrintable(message));
     QCOMPARE(state(QStringLiteral("large")).value(u"uploads").toInt(), 0);
     QCOMPARE(state(QStringLiteral("large")).value(u"creates").toInt(), 0);
+}
+
+void TestPublishSafety::aPictureShowsItsProgressWithCancel()
+{
+    fixture = std::make_unique<AppFixture>();
+    const StoredAccount account = addAccount(BlogKind::WordPress, QStringLiteral("progress"));
+    const QString big = fixture->inFolder(QStringLiteral("big.png"));
+    TestSupport::writeBytes(big, QByteArray(4 * 1024 * 1024, 'p'));
+    QVERIFY(fixture->start());
+    signIn(account);
+    PublishController* publisher = fixture->frame()->publisher();
+    fixture->pane().setText(QStringLiteral("進み具合\r\n<img src=\"%1\">").arg(big));
+    // The blog holds the picture once it has all of it: what went is on the bar by then.
+    control({{"blog", "progress"}, {"hold", true}});
+    QSignalSpy finished(publisher, &PublishController::publishFinished);
+    answerNext<PublishDlg>([](PublishDlg* d) { d->accept(); });
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QVERIFY(held(QStringLiteral("progress")));
+    QProgressBar* bar = publisher->status().progressBar();
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && bar->value() == bar->maximum() && bar->maximum() >= 4096,
+                             10000);
+    QVERIFY(publisher->cancelButton()->isVisible());
+    QVERIFY2(publisher->statusLabel()->text().contains(QStringLiteral("1/1")),
+             qPrintable(publisher->statusLabel()->text()));
+    control({{"release", true}});
+    QVERIFY(finished.wait(20000) || !finished.isEmpty());
+    QVERIFY2(finished.front().at(0).toBool(), qPrintable(finished.front().at(1).toString()));
+    QCOMPARE(state(QStringLiteral("progress")).value(u"uploads").toInt(), 1);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!publisher->cancelButton()->isVisible());
 }
 
 QTEST_MAIN(TestPublishSafety)
