@@ -38,6 +38,7 @@ private Q_SLOTS:
     void updateKeepsWhatTheBlogHas();
     void scheduledUntilTheClockPasses();
     void pagingFollowsNext();
+    void thePostModelMapsOntoEntries();
     void deletedEntry();
     void refusals_data();
     void refusals();
@@ -274,6 +275,50 @@ void TestHatena::pagingFollowsNext()
     for (qsizetype i = again; i < requests.size(); ++i)
         pages += requests[i].toObject().value("path").toString().contains(u"/atom/entry") ? 1 : 0;
     QCOMPARE(pages, 2);
+}
+
+void TestHatena::thePostModelMapsOntoEntries()
+{
+    auto c = client();
+    // A post scheduled through the model: a draft with the schedule flag, at its date.
+    BlogPost post;
+    post.title = QStringLiteral("予約の記事");
+    post.body = QStringLiteral("本文");
+    post.status = PostStatus::Scheduled;
+    post.date = jst(2026, 12, 3, 7, 0);
+    post.slug = QStringLiteral("my-scheduled");
+    const BlogResult<BlogPost> made = c->publish(post);
+    QVERIFY2(made.ok(), qPrintable(HatenaClient::errorText(made.error)));
+    QCOMPARE(made.value.status, PostStatus::Scheduled);
+    QCOMPARE(made.value.date, post.date);
+    QCOMPARE(made.value.editAddress.toString(), made.value.id);
+    QJsonObject stored = onlyEntry();
+    QVERIFY(stored.value("draft").toBool() && stored.value("scheduled").toBool());
+    QCOMPARE(stored.value("custom_url").toString(), QStringLiteral("my-scheduled"));
+    // Made a draft again: the schedule ends, the date and address part stay.
+    BlogPost draft = made.value;
+    draft.status = PostStatus::Draft;
+    QVERIFY(c->publish(draft).ok());
+    stored = onlyEntry();
+    QVERIFY(stored.value("draft").toBool() && !stored.value("scheduled").toBool());
+    QCOMPARE(stored.value("custom_url").toString(), QStringLiteral("my-scheduled"));
+
+    // Pages as the feed cuts them, the next one by the address the feed gave.
+    for (int i = 0; i < 8; ++i) {
+        BlogPost p;
+        p.title = QStringLiteral("頁 %1").arg(i);
+        p.status = PostStatus::Publish;
+        QVERIFY(c->publish(p).ok());
+    }
+    const BlogResult<PostPage> first = c->listPosts({7, {}, {}});
+    QVERIFY2(first.ok(), qPrintable(HatenaClient::errorText(first.error)));
+    QCOMPARE(first.value.posts.size(), std::size_t(7));
+    QVERIFY(!first.value.next.isEmpty());
+    const BlogResult<PostPage> second = c->listPosts({7, first.value.next, {}});
+    QVERIFY(second.ok());
+    QCOMPARE(second.value.posts.size(), std::size_t(2));
+    QVERIFY(second.value.next.isEmpty());
+    QCOMPARE(second.value.posts.back().title, QStringLiteral("予約の記事"));
 }
 
 void TestHatena::deletedEntry()

@@ -189,6 +189,28 @@ BlogResult<std::vector<BlogCategory>> HatenaClient::categories()
     return categories;
 }
 
+BlogResult<HatenaAtom::Feed> HatenaClient::feedPage(const QUrl& page)
+{
+    if (!onEndpointServer(page))
+        return failure(BlogError::BadResponse,
+                       QStringLiteral("a next page on another server: ") + page.toDisplayString());
+    HttpRequest request;
+    request.url = page;
+    const HttpResponse response = call(request);
+    if (!success(response))
+        return refusal(response, Target::Blog);
+    BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, page);
+    if (!feed.ok())
+        return feed;
+    for (AtomEntry& e : feed.value.entries) {
+        BlogResult<AtomEntry> one = checked(BlogResult<AtomEntry>(std::move(e)), QUrl());
+        if (!one.ok())
+            return one.error;
+        e = std::move(one.value);
+    }
+    return feed;
+}
+
 BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
 {
     if (const BlogError e = ensureEndpoint(); e.failed())
@@ -203,28 +225,17 @@ BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
         if (seenPages.contains(page))
             break;
         seenPages.insert(page);
-        if (!onEndpointServer(page))
-            return failure(BlogError::BadResponse,
-                           QStringLiteral("a next page on another server: ") + page.toDisplayString());
-        HttpRequest request;
-        request.url = page;
-        const HttpResponse response = call(request);
-        if (!success(response))
-            return refusal(response, Target::Blog);
-        BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, page);
+        BlogResult<HatenaAtom::Feed> feed = feedPage(page);
         if (!feed.ok())
             return feed.error;
         const std::size_t before = entries.size();
         for (AtomEntry& e : feed.value.entries) {
             if (int(entries.size()) == count)
                 break;
-            BlogResult<AtomEntry> one = checked(BlogResult<AtomEntry>(std::move(e)), QUrl());
-            if (!one.ok())
-                return one.error;
-            if (seenEntries.contains(one.value.editUrl))
+            if (seenEntries.contains(e.editUrl))
                 continue;
-            seenEntries.insert(one.value.editUrl);
-            entries.push_back(std::move(one.value));
+            seenEntries.insert(e.editUrl);
+            entries.push_back(std::move(e));
         }
         if (entries.size() == before)
             break;
@@ -259,24 +270,12 @@ BlogResult<PostPage> HatenaClient::listPosts(const PostQuery& query)
     while (!page.isEmpty() && int(result.posts.size()) < std::max(query.count, 1) &&
            !seenPages.contains(page)) {
         seenPages.insert(page);
-        if (!onEndpointServer(page))
-            return failure(BlogError::BadResponse,
-                           QStringLiteral("a next page on another server: ") + page.toDisplayString());
-        HttpRequest request;
-        request.url = page;
-        const HttpResponse response = call(request);
-        if (!success(response))
-            return refusal(response, Target::Blog);
-        BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, page);
+        const BlogResult<HatenaAtom::Feed> feed = feedPage(page);
         if (!feed.ok())
             return feed.error;
-        for (AtomEntry& e : feed.value.entries) {
-            BlogResult<AtomEntry> one = checked(BlogResult<AtomEntry>(std::move(e)), QUrl());
-            if (!one.ok())
-                return one.error;
-            if (query.search.isEmpty() || one.value.title.contains(query.search, Qt::CaseInsensitive))
-                result.posts.push_back(postOf(one.value));
-        }
+        for (const AtomEntry& e : feed.value.entries)
+            if (query.search.isEmpty() || e.title.contains(query.search, Qt::CaseInsensitive))
+                result.posts.push_back(postOf(e));
         page = feed.value.entries.empty() ? QUrl() : feed.value.next;
     }
     result.next = page.isEmpty() || seenPages.contains(page) ? QString() : page.toString(QUrl::FullyEncoded);

@@ -70,6 +70,8 @@ private:
     // Whether an address the server gave may receive our credentials: the endpoint's server.
     bool onEndpointServer(const QUrl& url) const;
     BlogResult<HatenaAtom::AtomEntry> checked(BlogResult<HatenaAtom::AtomEntry> read, const QUrl& at);
+    // One page of the feed, each entry checked to be this blog's.
+    BlogResult<HatenaAtom::Feed> feedPage(const QUrl& page);
 
     Auth m_auth = Auth::Wsse;
     QUrl m_fotolife = Fotolife::postUrl();
