@@ -535,13 +535,19 @@ void PublishController::upload(std::shared_ptr<Flight> f)
                           .arg(f->uploaded + 1)
                           .arg(f->uploads.pending.size()));
     // One picture at a time, read on the worker's thread: a large one never stops the window.
+    // Its record is written there too, at once, so that a later failure never sends it twice.
     blogWorker.run<BlogResult<BlogMediaItem>>(
         f->blog,
-        [next](BlogClient& client) -> BlogResult<BlogMediaItem> {
+        [next, record = uploads.path(), blog = f->identity](BlogClient& client) -> BlogResult<BlogMediaItem> {
             const BlogResult<BlogMedia> media = PublishPlan::readMedia(next);
             if (!media.ok())
                 return media.error;
-            return client.uploadMedia(media.value);
+            const BlogResult<BlogMediaItem> item = client.uploadMedia(media.value);
+            if (item.ok() && !record.isEmpty()) {
+                ProfileStore store(record);
+                PostImages::rememberUpload(store, blog, next.file, item.value);
+            }
+            return item;
         },
         [this, f, next](BlogResult<BlogMediaItem> result) {
             if (!result.ok()) {
@@ -558,8 +564,8 @@ void PublishController::upload(std::shared_ptr<Flight> f)
                     failed(f, text);
                 return;
             }
-            // Kept at once, so that a later failure never sends it twice.
-            PostImages::rememberUpload(uploads, f->identity, next.file, result.value);
+            if (uploads.path().isEmpty())
+                PostImages::rememberUpload(uploads, f->identity, next.file, result.value);
             f->uploads.known.insert(next.file.path, result.value);
             ++f->uploaded;
             upload(f);
