@@ -233,10 +233,10 @@ void TestProofreadSettings::withoutAnalyserTheWordRulesAreUnavailable()
             const QString id = QString::fromUtf16(rule.id);
             QListWidgetItem* item = itemOf(d->ruleList(), id);
             QVERIFY(item);
-            QCOMPARE(bool(item->flags() & Qt::ItemIsEnabled), !rule.needsAnalyser);
-            QCOMPARE(item->text().contains(QStringLiteral("使えません")), rule.needsAnalyser);
+            QCOMPARE(bool(item->flags() & Qt::ItemIsEnabled), !rule.needsAnalyser());
+            QCOMPARE(item->text().contains(QStringLiteral("使えません")), rule.needsAnalyser());
             if (QLineEdit* edit = d->thresholdEdit(id))
-                QCOMPARE(edit->isEnabled(), !rule.needsAnalyser);
+                QCOMPARE(edit->isEnabled(), !rule.needsAnalyser());
         }
         // A greyed rule keeps its choice: OK after a change elsewhere writes nothing for it.
         itemOf(d->ruleList(), QStringLiteral("ra-nuki"))->setCheckState(Qt::Unchecked);

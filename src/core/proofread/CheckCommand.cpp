@@ -76,13 +76,7 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
             tell(err, resString(Str::CheckUnknownRule).arg(unknown.join(u", ")));
             return Error;
         }
-        if (const QStringList planned = context.rules.planned(); !all && !planned.isEmpty()) {
-            tell(err, resString(Str::CheckPlannedRule).arg(planned.join(u", ")));
-            return Error;
-        }
     }
-    for (const QString& id : context.rules.planned())
-        context.rules.set(id, false);
 
     std::unique_ptr<Analyser> analyser;
     if (const QStringList needing = context.rules.needingAnalyser(); !needing.isEmpty()) {

@@ -135,7 +135,6 @@ inline constexpr int CheckCannotRead = 20423;           // %1 the file
 inline constexpr int CheckUnknownOption = 20424;        // %1 the option
 inline constexpr int CheckCutAtLimit = 20425;           // %1 the file
 inline constexpr int CheckAnalyserRulesLeftOut = 20426; // %1 the rule IDs
-inline constexpr int CheckPlannedRule = 20427;          // %1 the rule IDs
 inline constexpr int RuleNameRaNuki = 20440;
 inline constexpr int RuleNameDoubledParticle = 20441;
 inline constexpr int RuleNameMixedStyle = 20442;
@@ -202,6 +201,10 @@ inline constexpr int AccountPlainHttpQuestion = 20372; // %1 the site's host
 inline constexpr int ProofreadNoAnalyser = 20540;      // %1 what is missing
 inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2 its ID
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
+// Proofreading: the labels of the rules' thresholds in the settings.
+inline constexpr int ThresholdLongSentence = 20550;
+inline constexpr int ThresholdTooManyCommas = 20551;
+inline constexpr int ThresholdKanjiRun = 20552;
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
 } // namespace Str

@@ -58,7 +58,7 @@ void CProofreadDlg::initDialog()
     list->clear();
     for (const RuleInfo& rule : Proofread::ruleTable()) {
         const QString id = QString::fromUtf16(rule.id);
-        const bool usable = analyser || !rule.needsAnalyser;
+        const bool usable = analyser || !rule.needsAnalyser();
         auto* item =
             new QListWidgetItem(resString(usable ? Str::ProofreadRuleItem : Str::ProofreadRuleUnavailable)
                                     .arg(resString(rule.nameString), id),
