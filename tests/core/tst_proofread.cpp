@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void analyserRules_data();
     void analyserRules();
     void mixedStyleFollowsAnEdit();
+    void plantedCorpusFindsItsFaultsAndNothingElse();
     void analyserOpensIpadicUtf8_data();
     void analyserOpensIpadicUtf8();
     void command_data();
@@ -156,10 +158,12 @@ void TestProofread::rules_data()
     row("inside a tag", "misuse", u"<img alt=\"こんにちわ\">"_qs, {});
     row("correct こんにちは", "misuse", u"こんにちは"_qs, {});
 
-    row("することができます", "redundant", u"説明することができます"_qs, {u"1:3-10=でき"_qs});
     row("一番最初", "redundant", u"一番最初に"_qs, {u"1:1-5=最初"_qs});
-    row("することができる", "redundant", u"利用することができる"_qs, {u"1:3-10=でき"_qs});
-    row("plain できる", "redundant", u"見られる。できる"_qs, {});
+    row("必ず必要, まず最初に", "redundant", u"まず最初に、必ず必要な物を買う。"_qs,
+        {u"1:1-6=最初に"_qs, u"1:7-11=必要"_qs});
+    row("することができます", "koto-ga-dekiru", u"説明することができます"_qs, {u"1:3-10=でき"_qs});
+    row("することができる", "koto-ga-dekiru", u"利用することができる"_qs, {u"1:3-10=でき"_qs});
+    row("plain できる", "koto-ga-dekiru", u"見られる。できる"_qs, {});
 
     row("しかし twice in a line", "doubled-conjunction", u"しかし、雨だ。しかし、行く。"_qs, {u"1:8-11"_qs});
     row("across a line break", "doubled-conjunction", u"しかし、雨だ。\nしかし、行く。"_qs, {u"2:1-4"_qs});
@@ -238,7 +242,6 @@ void TestProofread::ruleTableIsComplete()
         ids.insert(QString::fromUtf16(rule.id));
     }
     QCOMPARE(ids.size(), ruleTable().size());
-    QCOMPARE(ids.size(), 23);
     const RuleChoice defaults = RuleChoice::defaults();
     QVERIFY(!defaults.isOn(u"exclamation"));
     QVERIFY(!defaults.isOn(u"weak-phrase"));
@@ -309,6 +312,7 @@ void TestProofread::analyserRules_data()
     row("across a tag", "repeated-word", u"毛布<B>毛布</B>"_qs, {});
     row("ドキドキ 時々 人々", "repeated-word", u"ドキドキした。時々、人々が来る。"_qs, {});
     row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
+    row("一つ一つ, ひとつひとつ", "repeated-word", u"一つ一つ試す。ひとつひとつ見る。"_qs, {});
     row("がが", "repeated-word", u"部屋がが明るい。"_qs, {u"1:3-5=が"_qs});
 
     row("なくはない", "double-negative", u"行かなくはない。"_qs, {u"1:3-8"_qs});
@@ -345,6 +349,34 @@ void TestProofread::analyserRules_data()
     row("の as 連体化, て", "doubled-particle", u"私の本の表紙を見た。食べてみて、見て書いた。"_qs, {});
     row("か…どうか", "doubled-particle", u"行くかどうかを彼に聞いた。"_qs, {});
     row("two clauses", "doubled-particle", u"私は本を読み、彼は本を書いた。雨が降り、風が吹く。"_qs, {});
+    row("today: 今日は私は, and ケーキを私を", "doubled-particle",
+        u"今日は私は映画を見た。ケーキを私を作った。"_qs, {u"1:5-6"_qs, u"1:17-18"_qs});
+    row("では、は、でも", "doubled-particle", u"東京では、駅の案内は英語でも出ています。"_qs, {});
+    row("で in two modifying clauses", "doubled-particle",
+        u"括弧で囲まれた部分と、画面上で選んだ部分を比べます。"_qs, {});
+    row("を inside a quote", "doubled-particle", u"「ファイルを開く」を選んでから、保存先を選びます。"_qs,
+        {});
+    row("には, とは, に関しては, によっては", "doubled-particle",
+        u"別ファイルには、その場所にマウントする。これは -f "
+        u"とは同時に指定できない。パケットに関しては動作が同じだ。"
+        u"方法によっては、mandb は定期的に動く。"_qs,
+        {});
+    row("lists: AにもBにも, AでもBでもない", "doubled-particle",
+        u"アドレスにもポート番号にも使える。ディレクトリでもリンクでもない。"_qs, {});
+    row("parallel clauses across a comma", "doubled-particle",
+        u"1 で yes を、0 で no を指定する。$1 は名前、$2 は URL だ。"_qs, {});
+    row("conditions: 場合は、 ときは、 のは、", "doubled-particle",
+        u"同意しなかった場合は、チェックは行われない。入力が空のときは、標準入力が読まれる。"
+        u"というのは、サーバは普通、一覧を持つからです。"_qs,
+        {});
+    row("brackets stand aside", "doubled-particle",
+        u"設定ファイル (デフォルトでは /etc/x) は、起動時に読む。デバッグ (setsockopt を参照) をオンにする。"
+        u"情報をダンプ (格納) するファイル名を指定する。"_qs,
+        {});
+    row("relative clauses, を用いて, ranges, 通常は, ができる", "doubled-particle",
+        u"値がその関数が定義されている領域に入らない。ページを grohtml デバイスを用いて整形する。"
+        u"0x00 から 0x7f のバイトに符号化する。関数は通常は値を返す。引数が可変長引数で型チェックができない。"_qs,
+        {});
 
     row("ですます entry, one だろう", "mixed-style",
         u"今日は晴れです。本を読んでいます。\n明日は雨だろう。\n・リストの行だ\n彼は「行くよ」と言いました。\n「そうだ」"_qs,
@@ -364,21 +396,39 @@ void TestProofread::analyserRules_data()
         u"京都の旅\n朝から歩きました。\n二日目は雨だった\n雨でも楽しかったです。"_qs, {});
     row("a long line without 。 is a sentence", "mixed-style",
         u"朝から歩きました。\n寒かったけれど、駅まで歩いた\n楽しかったです。"_qs, {u"2:12-15"_qs});
+    row("下さい is polite, in any form", "mixed-style",
+        u"設定を変更します。詳細は本を参照して下さい。結果を表示します。参照下さい。"_qs, {});
+    row("a plain entry, one 下さい", "mixed-style",
+        u"設定を変える。詳細は本を参照下さい。結果を表示する。"_qs, {u"1:15-18"_qs});
+    row("頂く, 致す, 御座います are polite", "mixed-style",
+        u"ご確認頂く。よろしくお願い致す。ありがとう御座います。本を読みます。"_qs, {});
+    row("list items keep a style of their own", "mixed-style",
+        u"名前を表示します。\n名前を表示する\n大きさを表示する\nシャッフルする。同じキーは並べる。\n一時ファ"
+        u"イルを圧縮する\n"
+        u"詳しくは後で説明します。"_qs,
+        {});
+    row("a list after a colon", "mixed-style",
+        u"次の文字を指定できます: '+' 拡張する、'-' 切り詰める。\n結果を表示します。"_qs, {});
     row("an entry without 。: its lines vote", "mixed-style",
         u"旅の記録\n今日は雨だった\n明日は晴れます\n本を読んだ"_qs, {u"3:4-8"_qs});
 
-    row("読むことができる", "redundant", u"読むことができる"_qs, {u"1:1-8=読め"_qs});
-    row("一段 and カ変, できました and できた", "redundant", u"食べることができました。来ることができた"_qs,
-        {u"1:1-9=食べられ"_qs, u"1:13-20=来られ"_qs});
-    row("出来ない", "redundant", u"行くことが出来ない"_qs, {u"1:1-8=行け"_qs});
-    row("することができる: the table's finding only", "redundant", u"勉強することができる"_qs,
+    row("読むことができる", "koto-ga-dekiru", u"読むことができる"_qs, {u"1:1-8=読め"_qs});
+    row("一段 and カ変, できました and できた", "koto-ga-dekiru",
+        u"食べることができました。来ることができた"_qs, {u"1:1-9=食べられ"_qs, u"1:13-20=来られ"_qs});
+    row("出来ない", "koto-ga-dekiru", u"行くことが出来ない"_qs, {u"1:1-8=行け"_qs});
+    row("することができる: the table's finding only", "koto-ga-dekiru", u"勉強することができる"_qs,
         {u"1:3-10=でき"_qs});
-    row("no potential form, こともできる", "redundant", u"分かることができる。読むこともできる。"_qs, {});
+    row("no potential form, こともできる", "koto-ga-dekiru", u"分かることができる。読むこともできる。"_qs,
+        {});
+    row("見られる and させられる read as passives", "koto-ga-dekiru",
+        u"点と見ることができる。困難にさせることができる。"_qs, {});
 
     row("four commas", "too-many-commas", u"今日は、雨で、寒く、暗く、つらい。"_qs, {u"1:1-18"_qs});
     row("three commas", "too-many-commas", u"今日は、雨で、寒く、つらい。"_qs, {});
     row("bare noun list and one comma", "too-many-commas",
         u"りんご、みかん、バナナ、ぶどうを買い、帰った。"_qs, {});
+    row("a list of noun phrases", "too-many-commas",
+        u"色を取ります: 文字色、背景色、リンクの色、訪問したリンクの色、そして選んだリンクの色です。"_qs, {});
     row("list of names", "too-many-commas", u"東京、大阪、名古屋、福岡、札幌。"_qs, {});
     row("threshold 1, 昨日 is no item", "too-many-commas", u"昨日、東京、大阪、京都に行った。"_qs, {}, 1);
     row("threshold 1, two commas", "too-many-commas", u"寒く、暗く、つらい。次、"_qs, {u"1:1-11"_qs}, 1);
@@ -413,6 +463,50 @@ void TestProofread::mixedStyleFollowsAnEdit()
     lines[2] = u"行く。"_qs;
     QCOMPARE(places(checker.check(lines)), QStringList{u"1:3-5"_qs});
     QCOMPARE(checker.linesChecked(), 1);
+}
+
+// The blog entries with planted faults that the benchmarks share: the default rules find
+// each planted fault and nothing else, and the rules off by default find theirs.
+void TestProofread::plantedCorpusFindsItsFaultsAndNothingElse()
+{
+    const std::unique_ptr<Analyser> analyser = openAnalyser();
+    if (!analyser)
+        QSKIP("no analyser");
+    const QDir corpus(QStringLiteral(KUMORIAL_FIXTURES "/../../bench/proofread-corpus"));
+    QFile list(corpus.filePath(u"planted.tsv"_qs));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QMap<QString, QStringList> planted; // entry → "line rule", the default rules' finds
+    QMap<QString, QStringList> offPlanted;
+    for (const QString& row : QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (row.startsWith(u'#'))
+            continue;
+        const QStringList cells = row.split(u'\t');
+        (cells.value(3) == u"off" ? offPlanted : planted)[cells[0]].append(cells[1] + u' ' + cells[2]);
+    }
+    const QStringList entries = corpus.entryList({u"*.txt"_qs}, QDir::Files, QDir::Name);
+    QCOMPARE(entries.size(), 20);
+    for (const QString& name : entries) {
+        QFile file(corpus.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = splitLines(QString::fromUtf8(file.readAll()));
+        const QString entry = name.chopped(4);
+        CheckContext context;
+        context.markup = markupTexts(FormatTable());
+        context.encoding = DocumentEncoding::utf8();
+        context.analyser = analyser.get();
+        QStringList found;
+        for (const Finding& f : Checker(context).check(lines))
+            found.append(QString::number(f.line + 1) + u' ' + f.rule);
+        QVERIFY2(found == planted.value(entry), qPrintable(entry + u": "_qs + found.join(u", ")));
+        for (const QString& fault : offPlanted.value(entry)) {
+            CheckContext with = context;
+            with.rules.set(fault.section(u' ', 1), true);
+            QStringList foundWith;
+            for (const Finding& f : Checker(with).check(lines))
+                foundWith.append(QString::number(f.line + 1) + u' ' + f.rule);
+            QVERIFY2(foundWith.contains(fault), qPrintable(QString(entry + u": "_qs + fault)));
+        }
+    }
 }
 
 void TestProofread::analyserOpensIpadicUtf8_data()

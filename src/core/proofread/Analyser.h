@@ -8,17 +8,20 @@
 namespace Proofread {
 
 // One word of a line as the morphological analyser reads it. The span is in UTF-16 units
-// of the line; the fields follow the dictionary's: part of speech and its three
-// subdivisions, conjugation type and form, and the base form (empty when unknown).
+// of the line; the fields follow the dictionary's: part of speech and its first two
+// subdivisions, conjugation type and form, the base form and the reading in katakana (both
+// empty when unknown).
 struct Token {
     qsizetype start = 0;
     qsizetype end = 0;
     QString surface;
     QString partOfSpeech;
     QString subtype; // the first subdivision: 接尾, 格助詞, 連体化 and the like
+    QString detail;  // the second: 副詞可能, 引用, 連語 and the like
     QString conjugation;
     QString conjugationForm;
     QString baseForm;
+    QString reading;
 };
 
 // Turns text into tokens. One analyser serves every thread.

@@ -79,8 +79,9 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
     }
 
     std::unique_ptr<Analyser> analyser;
-    if (const QStringList needing = context.rules.needingAnalyser(); !needing.isEmpty()) {
+    if (context.rules.readsWords())
         analyser = open ? open() : openAnalyser();
+    if (const QStringList needing = context.rules.needingAnalyser(); !needing.isEmpty()) {
         if (!analyser) {
             // Without --rules the editor's choice applies, and the editor leaves them off too.
             if (ruleList && ruleList->trimmed() != u"all") {

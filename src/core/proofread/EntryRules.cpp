@@ -84,10 +84,18 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
         qsizetype first = last;
         while (first > 0 && words[first].partOfSpeech == u"助動詞" && isPredicate(words[first - 1]))
             --first;
+        // After a colon, items separated by commas are a list, not the sentence's end.
+        const QStringView before = line.text().sliced(sentence.start, words[first].start - sentence.start);
+        const qsizetype colon = std::max(before.lastIndexOf(u':'), before.lastIndexOf(u'：'));
+        if (colon >= 0 && (before.sliced(colon).contains(u'、') || before.sliced(colon).contains(u',')))
+            continue;
+        // The polite verbs are polite in any form and in kanji too: 参照して下さい, 御座います.
+        static const QStringList politeWords = {u"です"_qs,   u"ます"_qs,   u"くださる"_qs, u"下さる"_qs,
+                                                u"ござる"_qs, u"御座る"_qs, u"いただく"_qs, u"頂く"_qs,
+                                                u"いたす"_qs, u"致す"_qs};
         bool polite = false;
         for (qsizetype i = first; i <= last; ++i)
-            polite = polite || words[i].baseForm == u"です" || words[i].baseForm == u"ます" ||
-                     words[i].baseForm == u"くださる";
+            polite = polite || politeWords.contains(words[i].baseForm);
         facts.votes.append({{words[first].start, words[last].end}, polite});
     }
 }
@@ -132,6 +140,61 @@ void leaveOutHeadings(const EntryCheck& entry, QList<bool>& votes)
     if (closed > open)
         for (qsizetype i : headings)
             votes[i] = false;
+}
+
+enum class Ending { Empty, Closed, Open };
+
+Ending endingOf(const QString& raw, const QStringList& markup)
+{
+    const QStringView trimmed = QStringView(raw).trimmed();
+    if (trimmed.isEmpty())
+        return Ending::Empty;
+    // Most lines end in 。 and need no closer look; this runs after every keystroke.
+    if (trimmed.back().unicode() > 0x7F)
+        return isSentenceEnd(trimmed.back().unicode()) ? Ending::Closed : Ending::Open;
+    const Line line(raw, markup);
+    const QStringView text = line.text();
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && (line.isSkipped(last) || text[last].isSpace()))
+        --last;
+    if (last < 0)
+        return Ending::Empty;
+    return isSentenceEnd(text[last].unicode()) ? Ending::Closed : Ending::Open;
+}
+
+// Lines without a sentence end, two or more in a row, in an entry whose other lines end
+// their sentences, are the items of a list (so is a line between two of them, the
+// description of one item): a list may keep a style of its own.
+void leaveOutListItems(const EntryCheck& entry, QList<bool>& votes)
+{
+    const qsizetype count = entry.lines.size();
+    QList<Ending> endings;
+    endings.reserve(count);
+    bool anyClosed = false;
+    for (const QString& raw : entry.lines) {
+        endings.append(endingOf(raw, entry.context.markup));
+        anyClosed = anyClosed || endings.back() == Ending::Closed;
+    }
+    if (!anyClosed)
+        return;
+    // A stretch of open lines, with single closed lines between them, that holds two or more.
+    for (qsizetype i = 0; i < count;) {
+        if (endings[i] != Ending::Open) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        int open = 0;
+        while (end < count && (endings[end] == Ending::Open ||
+                               (endings[end] == Ending::Closed && end + 1 < count &&
+                                endings[end + 1] == Ending::Open && endings[end - 1] == Ending::Open))) {
+            open += endings[end] == Ending::Open;
+            ++end;
+        }
+        if (open >= 2)
+            std::fill(votes.begin() + i, votes.begin() + end, false);
+        i = end;
+    }
 }
 
 } // namespace
@@ -254,6 +317,7 @@ void mixedStyle(EntryCheck& entry)
     // Only a mix needs the titles and headings set apart, and leaving them out cannot make one.
     if (polite > 0 && plain > 0) {
         leaveOutHeadings(entry, votes);
+        leaveOutListItems(entry, votes);
         tally();
     }
     if (polite == 0 || plain == 0)

@@ -65,9 +65,11 @@ public:
             };
             token.partOfSpeech = field(0);
             token.subtype = field(1);
+            token.detail = field(2);
             token.conjugation = field(4);
             token.conjugationForm = field(5);
             token.baseForm = field(6);
+            token.reading = field(7);
             tokens.append(std::move(token));
         }
         return tokens;

@@ -22,12 +22,13 @@ void findPhrases(LineCheck& check, std::span<const Phrase> table, int message)
 
 // The potential stem of a verb in its dictionary form, for …ことができる: 読む → 読め,
 // 食べる → 食べられ, 来る → 来られ. Empty where there is none to offer: する has its own
-// entry in the phrase table, and 分かる or 見える have no potential form.
+// entry in the phrase table, 分かる or 見える have no potential form, and 見られる or
+// させられる read as the passive first.
 QString potentialStem(const Token& verb)
 {
-    static const QStringList none = {u"分かる"_qs,   u"わかる"_qs, u"解る"_qs,  u"判る"_qs,
-                                     u"知る"_qs,     u"ある"_qs,   u"要る"_qs,  u"見える"_qs,
-                                     u"聞こえる"_qs, u"できる"_qs, u"出来る"_qs};
+    static const QStringList none = {u"分かる"_qs, u"わかる"_qs, u"解る"_qs,   u"判る"_qs,  u"知る"_qs,
+                                     u"ある"_qs,   u"要る"_qs,   u"見える"_qs, u"見る"_qs,  u"聞こえる"_qs,
+                                     u"できる"_qs, u"出来る"_qs, u"せる"_qs,   u"させる"_qs};
     if (verb.partOfSpeech != u"動詞" || verb.conjugationForm != u"基本形" || verb.surface != verb.baseForm ||
         none.contains(verb.baseForm) || verb.surface.size() < 2)
         return {};
@@ -66,7 +67,7 @@ void findPotentialPhrases(LineCheck& check, const QList<Token>& tokens)
         if (check.line.overlapsSkipped(span))
             continue;
         check.add(span,
-                  resString(Str::ProofRedundant)
+                  resString(Str::ProofWordy)
                       .arg(check.line.text().sliced(span.start, span.end - span.start), potential),
                   potential);
         i += 3;
@@ -83,6 +84,11 @@ void misuse(LineCheck& check)
 void redundant(LineCheck& check)
 {
     findPhrases(check, redundantPhrases(), Str::ProofRedundant);
+}
+
+void kotoGaDekiru(LineCheck& check)
+{
+    findPhrases(check, wordyPhrases(), Str::ProofWordy);
     if (check.tokens)
         findPotentialPhrases(check, *check.tokens);
 }

@@ -32,8 +32,6 @@ constexpr Phrase misuse[] = {
 };
 
 constexpr Phrase redundant[] = {
-    {u"することができ", u"でき"},
-    {u"することが可能", u"できる"},
     {u"頭痛が痛い", u"頭が痛い"},
     {u"馬から落馬", u"落馬"},
     {u"後で後悔", u"後悔"},
@@ -51,6 +49,11 @@ constexpr Phrase redundant[] = {
     {u"一番ベスト", u"ベスト"},
     {u"返事を返", u"返事をし"},
     {u"各人ごと", u"各人"},
+};
+
+constexpr Phrase wordy[] = {
+    {u"することができ", u"でき"},
+    {u"することが可能", u"できる"},
 };
 
 constexpr const char16_t* conjunctions[] = {
@@ -78,6 +81,11 @@ std::span<const Phrase> misusePhrases()
 std::span<const Phrase> redundantPhrases()
 {
     return redundant;
+}
+
+std::span<const Phrase> wordyPhrases()
+{
+    return wordy;
 }
 
 std::span<const char16_t* const> sentenceConjunctions()

@@ -14,6 +14,8 @@ struct Phrase {
 std::span<const Phrase> misusePhrases();
 // Phrases that say one thing twice.
 std::span<const Phrase> redundantPhrases();
+// …することができる and the like, which a shorter form says as well.
+std::span<const Phrase> wordyPhrases();
 // Conjunctions that start a sentence, before a 、.
 std::span<const char16_t* const> sentenceConjunctions();
 // Double negatives, from the first negative to the last ない.

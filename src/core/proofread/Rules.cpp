@@ -32,6 +32,7 @@ void unmatchedBracket(LineCheck&);
 void strayLatin(LineCheck&);
 void weakPhrase(LineCheck&);
 void unencodable(LineCheck&);
+void kotoGaDekiru(LineCheck&);
 } // namespace Rule
 
 const QList<RuleInfo>& ruleTable()
@@ -61,11 +62,12 @@ const QList<RuleInfo>& ruleTable()
         {u"control-character", Str::RuleNameControlCharacter, true, 0, 0, W::None, Rule::controlCharacter},
         {u"kangxi-radical", Str::RuleNameKangxiRadical, true, 0, 0, W::None, Rule::kangxiRadical},
         {u"misuse", Str::RuleNameMisuse, true, 0, 0, W::None, Rule::misuse},
-        {u"redundant", Str::RuleNameRedundant, true, 0, 0, W::WhenThere, Rule::redundant},
+        {u"redundant", Str::RuleNameRedundant, true, 0, 0, W::None, Rule::redundant},
         {u"unmatched-bracket", Str::RuleNameUnmatchedBracket, true, 0, 0, W::None, Rule::unmatchedBracket},
         {u"stray-latin", Str::RuleNameStrayLatin, true, 0, 0, W::None, Rule::strayLatin},
         {u"weak-phrase", Str::RuleNameWeakPhrase, false, 0, 0, W::Needed, Rule::weakPhrase},
         {u"unencodable", Str::RuleNameUnencodable, true, 0, 0, W::None, Rule::unencodable},
+        {u"koto-ga-dekiru", Str::RuleNameKotoGaDekiru, false, 0, 0, W::WhenThere, Rule::kotoGaDekiru},
     };
     return table;
 }
@@ -124,6 +126,15 @@ QStringList RuleChoice::needingAnalyser() const
             if (const RuleInfo* rule = findRule(entry.id); rule && rule->needsAnalyser())
                 ids.append(entry.id);
     return ids;
+}
+
+bool RuleChoice::readsWords() const
+{
+    for (const Entry& entry : entries)
+        if (entry.on)
+            if (const RuleInfo* rule = findRule(entry.id); rule && rule->words != Words::None)
+                return true;
+    return false;
 }
 
 } // namespace Proofread

@@ -53,6 +53,8 @@ struct RuleChoice {
     void setThreshold(QStringView id, int value);
     // The IDs switched on that need the analyser.
     QStringList needingAnalyser() const;
+    // Whether a rule switched on reads words, needing the analyser or not.
+    bool readsWords() const;
     friend bool operator==(const RuleChoice&, const RuleChoice&) = default;
 };
 

@@ -4,8 +4,6 @@
 #include "core/proofread/RuleKit.h"
 #include "core/res/Strings.h"
 
-#include <QHash>
-
 namespace Proofread {
 
 qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView phrase)
@@ -50,25 +48,6 @@ bool isListNoun(const Token& t)
            t.subtype != u"接続詞的";
 }
 
-// に that makes the word before it an adverb of time or manner (今日に, 最後に, 三時に, ために)
-// rather than marking a place or a person.
-bool isAdverbialNi(const QList<Token>& words, qsizetype i)
-{
-    if (i == 0 || words[i].surface != u"に")
-        return false;
-    // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
-    static const QStringList adverbNouns = {
-        u"最後"_qs, u"最初"_qs, u"一緒"_qs, u"始め"_qs, u"真っ先"_qs, u"順番"_qs, u"交互"_qs,   u"逆"_qs,
-        u"春"_qs,   u"夏"_qs,   u"秋"_qs,   u"冬"_qs,   u"正月"_qs,   u"連休"_qs, u"放課後"_qs, u"帰り"_qs};
-    const Token& noun = words[i - 1];
-    if (noun.partOfSpeech != u"名詞" || noun.end != words[i].start)
-        return false;
-    if (noun.subtype == u"副詞可能" || noun.subtype == u"非自立" || adverbNouns.contains(noun.surface))
-        return true;
-    // A counter after a number: 三時に, 5日に.
-    return noun.subtype == u"接尾" && i >= 2 && words[i - 2].subtype == u"数";
-}
-
 } // namespace
 
 namespace Rule {
@@ -111,7 +90,9 @@ void repeatedWord(LineCheck& check)
         if (a.end != b.start || a.surface != b.surface || a.surface.trimmed().isEmpty() ||
             meant.contains(a.surface))
             continue;
-        if (a.partOfSpeech == u"副詞" || a.partOfSpeech == u"感動詞" || a.subtype == u"数")
+        // 一つ一つ, ひとつひとつ: one by one.
+        if (a.partOfSpeech == u"副詞" || a.partOfSpeech == u"感動詞" || a.subtype == u"数" ||
+            a.surface.startsWith(u'一') || a.surface.startsWith(u"ひと"))
             continue;
         // Katakana sounds split in two: ドキ ドキ, ワク ワク.
         if (a.surface.size() <= 2 && std::all_of(a.surface.begin(), a.surface.end(), [](QChar c) {
@@ -175,7 +156,7 @@ void tooManyCommas(LineCheck& check)
     const QList<Token>& tokens = *check.tokens;
     const int most = check.threshold;
     for (const Span& sentence : line.sentences()) {
-        // The sentence's stretches between commas, and whether each is nouns alone.
+        // The sentence's stretches between commas.
         QList<QList<Token>> items(1);
         for (const Token& t : tokensIn(tokens, sentence)) {
             if (isComma(t))
@@ -183,54 +164,21 @@ void tooManyCommas(LineCheck& check)
             else
                 items.back().append(t);
         }
-        const auto bare = [](const QList<Token>& item) {
-            return !item.isEmpty() && std::all_of(item.begin(), item.end(), isListNoun);
+        // An item of a list ends in a noun: 文字色、背景色、リンクの色、.
+        const auto listed = [](const QList<Token>& item) {
+            return !item.isEmpty() && isListNoun(item.back());
         };
         int counted = 0;
         bool previousInList = false;
         for (qsizetype k = 0; k + 1 < items.size(); ++k) {
-            const QList<Token>& next = items[k + 1];
             // 名詞、名詞、名詞を: the last item carries the particle of the whole list.
-            const bool inList =
-                bare(items[k]) && (bare(next) || (previousInList && !next.isEmpty() && isListNoun(next[0])));
+            const bool inList = listed(items[k]) && (listed(items[k + 1]) || previousInList);
             if (!inList)
                 ++counted;
             previousInList = inList;
         }
         if (counted > most)
             check.add(sentence, resString(Str::ProofTooManyCommas).arg(counted).arg(most));
-    }
-}
-
-void doubledParticle(LineCheck& check)
-{
-    const Line& line = check.line;
-    const QList<Token>& tokens = *check.tokens;
-    for (const Span& sentence : line.sentences()) {
-        const QList<Token> words = tokensIn(tokens, sentence);
-        QHash<QString, qsizetype> seen; // particle → where it last stood in this clause
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            const Token& t = words[i];
-            if (isPredicate(t)) {
-                seen.clear();
-                continue;
-            }
-            if (t.partOfSpeech != u"助詞" || (t.subtype != u"格助詞" && t.subtype != u"係助詞") ||
-                t.surface == u"の" || isAdverbialNi(words, i))
-                continue;
-            const auto before = seen.constFind(t.surface);
-            // がが side by side is a word typed twice, which repeated-word reports.
-            if (before != seen.cend() && *before + 1 < i) {
-                // AもBも, AとBと: only nouns between the two make a list.
-                const bool listing =
-                    (t.surface == u"も" || t.surface == u"と" || t.surface == u"や") &&
-                    std::all_of(words.begin() + *before + 1, words.begin() + i,
-                                [](const Token& w) { return w.partOfSpeech == u"名詞" || isComma(w); });
-                if (!listing)
-                    check.add({t.start, t.end}, resString(Str::ProofDoubledParticle).arg(t.surface));
-            }
-            seen.insert(t.surface, i);
-        }
     }
 }
 

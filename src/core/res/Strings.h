@@ -205,6 +205,9 @@ inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2
 inline constexpr int ThresholdLongSentence = 20550;
 inline constexpr int ThresholdTooManyCommas = 20551;
 inline constexpr int ThresholdKanjiRun = 20552;
+// Proofreading: the rules added later, their names and messages.
+inline constexpr int RuleNameKotoGaDekiru = 20553;
+inline constexpr int ProofWordy = 20554; // %1 found, %2 instead
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
 } // namespace Str

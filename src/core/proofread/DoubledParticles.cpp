@@ -1,0 +1,255 @@
+// doubled-particle: one case particle twice in one clause (私は彼は正しい), which reads as a
+// slip. Natural Japanese repeats particles across clauses, in lists and in set phrases, so
+// the rule counts only where it can tell that both stand in the same clause.
+#include "core/proofread/RuleKit.h"
+#include "core/proofread/WordRules.h"
+#include "core/res/Strings.h"
+
+#include <QHash>
+
+namespace Proofread {
+namespace {
+
+bool isParticle(const Token& t, QStringView surface)
+{
+    return t.partOfSpeech == u"助詞" && t.surface == surface;
+}
+
+bool opensBracket(const Token& t)
+{
+    return t.surface.size() == 1 && QStringView(u"(（「『[［【〈《").contains(t.surface[0]);
+}
+
+bool closesBracket(const Token& t)
+{
+    return t.surface.size() == 1 && QStringView(u")）」』]］】〉》").contains(t.surface[0]);
+}
+
+bool isNoun(const Token& t)
+{
+    return t.partOfSpeech == u"名詞";
+}
+
+// The particles counted, on their own or joined with は or も after them (では, にも).
+bool isCounted(const Token& t)
+{
+    static const QStringList counted = {u"は"_qs, u"が"_qs, u"を"_qs,   u"に"_qs,  u"で"_qs,
+                                        u"と"_qs, u"へ"_qs, u"から"_qs, u"より"_qs};
+    if (t.partOfSpeech != u"助詞" || !counted.contains(t.surface))
+        return false;
+    return t.surface == u"は" ? t.subtype == u"係助詞" : t.subtype == u"格助詞";
+}
+
+// A noun of time, quantity or circumstance that can stand as an adverb: 今日, 場合, 際, 時.
+bool isAdverbNoun(const Token& t)
+{
+    return isNoun(t) && (t.subtype == u"副詞可能" || t.detail == u"副詞可能");
+}
+
+bool joinsTopic(const Token& t)
+{
+    return t.partOfSpeech == u"助詞" && t.subtype == u"係助詞" && (t.surface == u"は" || t.surface == u"も");
+}
+
+// に that makes the word before it an adverb of time or manner (今日に, 最後に, 三時に, ために,
+// 代わりに) rather than marking a place or a person.
+bool isAdverbialNi(const QList<Token>& words, qsizetype i)
+{
+    if (i == 0 || words[i].surface != u"に")
+        return false;
+    // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
+    static const QStringList adverbNouns = {u"最後"_qs, u"最初"_qs,   u"一緒"_qs, u"始め"_qs,   u"真っ先"_qs,
+                                            u"順番"_qs, u"交互"_qs,   u"逆"_qs,   u"春"_qs,     u"夏"_qs,
+                                            u"秋"_qs,   u"冬"_qs,     u"正月"_qs, u"連休"_qs,   u"放課後"_qs,
+                                            u"帰り"_qs, u"代わり"_qs, u"代り"_qs, u"かわり"_qs, u"同時"_qs,
+                                            u"通り"_qs, u"直前"_qs,   u"直後"_qs};
+    const Token& noun = words[i - 1];
+    if (!isNoun(noun) || noun.end != words[i].start)
+        return false;
+    if (isAdverbNoun(noun) || noun.subtype == u"非自立" || adverbNouns.contains(noun.surface))
+        return true;
+    // A counter after a number: 三時に, 5日に.
+    return noun.subtype == u"接尾" && i >= 2 && words[i - 2].subtype == u"数";
+}
+
+// は after a condition or a word of frequency makes an adverb with a contrast (場合は, 通常は,
+// 現在は), not the clause's topic. 今日は私は is a doubled topic and stays one.
+bool isAdverbialWa(const QList<Token>& words, qsizetype i)
+{
+    static const QStringList adverbNouns = {
+        u"場合"_qs, u"とき"_qs, u"時"_qs,   u"際"_qs,   u"限り"_qs, u"以上"_qs, u"うち"_qs, u"通常"_qs,
+        u"普通"_qs, u"一般"_qs, u"本来"_qs, u"元来"_qs, u"原則"_qs, u"基本"_qs, u"普段"_qs, u"大抵"_qs,
+        u"通例"_qs, u"実際"_qs, u"現在"_qs, u"従来"_qs, u"現状"_qs, u"場所"_qs};
+    if (i == 0)
+        return false;
+    const Token& noun = words[i - 1];
+    return isNoun(noun) && noun.end == words[i].start && adverbNouns.contains(noun.surface);
+}
+
+// AからBまで, AからBの: a range, not a starting point.
+bool startsRange(const QList<Token>& words, qsizetype j)
+{
+    while (j < words.size() && (isNoun(words[j]) || words[j].partOfSpeech == u"記号"))
+        ++j;
+    return j < words.size() && (isParticle(words[j], u"まで") || isParticle(words[j], u"の"));
+}
+
+// Xを用いて, Xを使って, Xを通じて: を with a verb's て form that works as one particle.
+bool startsParticleVerb(const QList<Token>& words, qsizetype j)
+{
+    static const QStringList verbs = {u"用いる"_qs, u"使う"_qs,   u"通じる"_qs, u"通す"_qs, u"介する"_qs,
+                                      u"除く"_qs,   u"含める"_qs, u"伴う"_qs,   u"問う"_qs, u"めぐる"_qs,
+                                      u"巡る"_qs,   u"はじめ"_qs, u"始め"_qs};
+    static const QStringList nouns = {u"使用"_qs, u"利用"_qs, u"経由"_qs, u"中心"_qs, u"介"_qs, u"前提"_qs};
+    if (j < words.size() && isNoun(words[j]) && nouns.contains(words[j].surface))
+        ++j;
+    if (j >= words.size() || words[j].partOfSpeech != u"動詞" ||
+        !(verbs.contains(words[j].baseForm) ||
+          (j > 0 && words[j].baseForm == u"する" && isNoun(words[j - 1]))))
+        return false;
+    return j + 1 < words.size() && words[j + 1].subtype == u"接続助詞" &&
+           (words[j + 1].surface == u"て" || words[j + 1].surface == u"で");
+}
+
+// A predicate in a plain form right before a noun, or one that the next word carries on.
+bool modifiesNextNoun(QStringView text, const QList<Token>& words, qsizetype p)
+{
+    if (p + 1 >= words.size())
+        return false;
+    const Token& next = words[p + 1];
+    if (isPredicate(next))
+        return true;
+    const QString& form = words[p].conjugationForm;
+    return (form == u"基本形" || form == u"連体形" || form == u"音便基本形") && isNoun(next) &&
+           text.sliced(words[p].end, next.start - words[p].end).trimmed().isEmpty();
+}
+
+// Whether the particle at `i` stands in a clause that modifies a noun after it (その関数が定義
+// されている領域, 彼が書いた本): its predicate ends in a plain form right before a noun.
+bool inModifyingClause(QStringView text, const QList<Token>& words, qsizetype i)
+{
+    qsizetype p = i + 1;
+    while (p < words.size() && !isPredicate(words[p])) {
+        // A remark in brackets stands aside: ダンプ (格納) する.
+        if (opensBracket(words[p])) {
+            int depth = 0;
+            do
+                depth += opensBracket(words[p]) ? 1 : closesBracket(words[p]) ? -1 : 0;
+            while (depth > 0 && ++p < words.size());
+        } else if (isComma(words[p]) || closesBracket(words[p])) {
+            return false;
+        }
+        ++p;
+    }
+    if (p >= words.size())
+        return false;
+    // The predicate with its auxiliaries: 定義 さ れ て いる, 書い た.
+    while (p + 1 < words.size()) {
+        if (isPredicate(words[p + 1]))
+            ++p;
+        else if (p + 2 < words.size() && words[p + 1].subtype == u"接続助詞" &&
+                 (words[p + 1].surface == u"て" || words[p + 1].surface == u"で") &&
+                 isPredicate(words[p + 2]))
+            p += 2;
+        else
+            break;
+    }
+    return modifiesNextNoun(text, words, p);
+}
+
+// A comma ends the clause unless it only sets off a topic or a subject (私は、 彼が、); after
+// a condition (場合は、 ときは、) it does.
+bool commaEndsClause(const QList<Token>& words, qsizetype comma)
+{
+    if (comma == 0)
+        return true;
+    const Token& before = words[comma - 1];
+    if (!(before.partOfSpeech == u"助詞" &&
+          (before.surface == u"は" || before.surface == u"が" || before.surface == u"も")))
+        return true;
+    // …のは、 ends a clause of its own: というのは、 行くのは、.
+    return before.surface != u"が" &&
+           (isAdverbialWa(words, comma - 1) ||
+            (comma >= 2 && isNoun(words[comma - 2]) && words[comma - 2].subtype == u"非自立"));
+}
+
+} // namespace
+
+namespace Rule {
+
+void doubledParticle(LineCheck& check)
+{
+    const QList<Token>& tokens = *check.tokens;
+    for (const Span& sentence : check.line.sentences()) {
+        const QList<Token> words = tokensIn(tokens, sentence);
+        // Particle → where it last stood in the clause; text in brackets or quotes is a
+        // sentence of its own, and the clause outside goes on after it.
+        QList<QHash<QString, qsizetype>> clauses(1);
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const Token& t = words[i];
+            QHash<QString, qsizetype>& seen = clauses.back();
+            if (opensBracket(t)) {
+                clauses.append(QHash<QString, qsizetype>());
+                continue;
+            }
+            if (closesBracket(t)) {
+                if (clauses.size() > 1)
+                    clauses.removeLast();
+                continue;
+            }
+            // A predicate ends its clause, unless it only modifies the noun after it (会議で新しい
+            // 方針で): the particles in such a clause were left out, and the clause around it goes on.
+            if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || t.surface == u":" ||
+                t.surface == u"：" || (isComma(t) && commaEndsClause(words, i))) {
+                seen.clear();
+                continue;
+            }
+            if (!isCounted(t) || isAdverbialNi(words, i))
+                continue;
+            // では, にも: the case particle and the topic after it are one particle.
+            QString particle = t.surface;
+            qsizetype last = i;
+            if (t.surface != u"は" && i + 1 < words.size() && joinsTopic(words[i + 1]) &&
+                words[i + 1].start == t.end)
+                particle += words[++last].surface;
+            const Token& end = words[last];
+            // て is no case particle, and ては is a condition.
+            // は after another particle belongs to it: ては, に対しては, によっては.
+            if (t.surface == u"は" &&
+                (isAdverbialWa(words, i) ||
+                 (i > 0 && words[i - 1].partOfSpeech == u"助詞" && words[i - 1].end == t.start)))
+                continue;
+            // AもBも, にもにも and the like list things; での, への modify a noun; Xができる and
+            // Xが分かる take their object with が.
+            const Token* next = last + 1 < words.size() ? &words[last + 1] : nullptr;
+            if (particle.endsWith(u'も') || (next && isParticle(*next, u"の")) ||
+                (particle == u"が" && next &&
+                 (next->baseForm == u"できる" || next->baseForm == u"出来る" || next->baseForm == u"分かる" ||
+                  next->baseForm == u"わかる"))) {
+                i = last;
+                continue;
+            }
+            if (inModifyingClause(check.line.text(), words, last) ||
+                (particle == u"を" && startsParticleVerb(words, last + 1)) ||
+                (particle == u"から" && startsRange(words, last + 1))) {
+                i = last;
+                continue;
+            }
+            const auto before = seen.constFind(particle);
+            // がが side by side is a word typed twice, which repeated-word reports.
+            if (before != seen.cend() && *before + 1 < i) {
+                // AとBと, AやBや: only nouns between the two make a list.
+                const bool listing = (particle == u"と" || particle == u"や") &&
+                                     std::all_of(words.begin() + *before + 1, words.begin() + i,
+                                                 [](const Token& w) { return isNoun(w) || isComma(w); });
+                if (!listing)
+                    check.add({t.start, end.end}, resString(Str::ProofDoubledParticle).arg(particle));
+            }
+            seen.insert(particle, last);
+            i = last;
+        }
+    }
+}
+
+} // namespace Rule
+} // namespace Proofread
