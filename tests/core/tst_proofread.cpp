@@ -165,6 +165,11 @@ void TestProofread::rules_data()
     row("することができる", "koto-ga-dekiru", u"利用することができる"_qs, {u"1:3-10=でき"_qs});
     row("plain できる", "koto-ga-dekiru", u"見られる。できる"_qs, {});
 
+    row("without the analyser: katakana and widths", "spelling-variant",
+        u"サーバとサーバーとサーバー。ＰＣとPC、PC。ユーザーインターフェース"_qs,
+        {u"1:1-4=サーバー"_qs, u"1:15-17=PC"_qs});
+    row("three letters at least, digits alone are another rule's", "spelling-variant",
+        u"キーとキ。２０と20。"_qs, {});
     row("しかし twice in a line", "doubled-conjunction", u"しかし、雨だ。しかし、行く。"_qs, {u"1:8-11"_qs});
     row("across a line break", "doubled-conjunction", u"しかし、雨だ。\nしかし、行く。"_qs, {u"2:1-4"_qs});
     row("an empty line between", "doubled-conjunction", u"しかし、雨だ。\n\nしかし、行く。"_qs, {});
@@ -412,6 +417,29 @@ void TestProofread::analyserRules_data()
     row("an entry without 。: its lines vote", "mixed-style",
         u"旅の記録\n今日は雨だった\n明日は晴れます\n本を読んだ"_qs, {u"3:4-8"_qs});
 
+    row("サーバ, 行ないます, 全て", "spelling-variant",
+        u"サーバーを再起動します。その後でサーバーの設定とサーバのログを確認します。設定を行います。確認を行"
+        u"います。"
+        u"記録を行ないます。すべての項目を確認しました。すべての人に送りました。全ての設定を保存しました。"_qs,
+        {u"1:25-28=サーバー"_qs, u"1:57-60=行い"_qs, u"1:89-91=すべて"_qs});
+    row("ユーザ, コンピュータ, データー across lines, once per form", "spelling-variant",
+        u"ユーザーとユーザーとユーザ。\nコンピューターとコンピュータとコンピュータ。\nデータとデータとデーター"_qs,
+        {u"1:11-14=ユーザー"_qs, u"2:1-8=コンピュータ"_qs, u"3:9-13=データ"_qs});
+    row("表わす, 少い, 申込み and 申込", "spelling-variant",
+        u"値を表す。値を表す。値を表わした。数が少ない。少ない。少い。申し込み、申し込み、申込み、申込。"_qs,
+        {u"1:13-16=表し"_qs, u"1:28-30=少ない"_qs, u"1:41-44=申し込み"_qs, u"1:45-47=申し込み"_qs});
+    row("できる, 下さい, 子供, 等", "spelling-variant",
+        u"できる。できない。出来ます。見てください。読んでください。参照して下さい。子どもと子どもと子供。本"
+        u"など、紙など、"
+        u"鉛筆等"_qs,
+        {u"1:10-12=でき"_qs, u"1:34-37=ください"_qs, u"1:46-48=子ども"_qs, u"1:59-60=など"_qs});
+    row("こと and とき as dependent nouns only", "spelling-variant",
+        u"読むこと、書くこと、話す事。来たとき、行ったとき、寝た時。事の次第と時の流れ。"_qs,
+        {u"1:13-14=こと"_qs, u"1:28-29=とき"_qs});
+    row("a tie suggests nothing", "spelling-variant", u"設定を行います。確認を行ないます。"_qs,
+        {u"1:12-15"_qs});
+    row("one way throughout", "spelling-variant",
+        u"サーバーを使う。サーバーを止める。設定を行う。すべて見た。"_qs, {});
     row("読むことができる", "koto-ga-dekiru", u"読むことができる"_qs, {u"1:1-8=読め"_qs});
     row("一段 and カ変, できました and できた", "koto-ga-dekiru",
         u"食べることができました。来ることができた"_qs, {u"1:1-9=食べられ"_qs, u"1:13-20=来られ"_qs});

@@ -56,6 +56,27 @@ constexpr Phrase wordy[] = {
     {u"することが可能", u"できる"},
 };
 
+using M = VariantGroup::Match;
+constexpr VariantGroup variants[] = {
+    {M::Text, {u"すべて", u"全て"}},
+    {M::Text, {u"子ども", u"子供"}},
+    {M::Text, {u"など", u"等"}},
+    {M::Text, {u"申し込み", u"申込み", u"申込"}},
+    {M::Text, {u"たくさん", u"沢山"}},
+    {M::Text, {u"ほとんど", u"殆ど"}},
+    {M::Text, {u"さまざま", u"様々"}},
+    {M::Text, {u"いろいろ", u"色々"}},
+    {M::BaseForm, {u"できる", u"出来る"}},
+    {M::BaseForm, {u"くださる", u"下さる"}},
+    {M::BaseForm, {u"わかる", u"分かる", u"解る"}},
+    {M::BaseForm, {u"いただく", u"頂く"}},
+    {M::BaseForm, {u"いたす", u"致す"}},
+    {M::FormalNoun, {u"こと", u"事"}},
+    {M::FormalNoun, {u"とき", u"時"}},
+    {M::FormalNoun, {u"もの", u"物"}},
+    {M::FormalNoun, {u"ところ", u"所"}},
+};
+
 constexpr const char16_t* conjunctions[] = {
     u"しかし",   u"しかしながら", u"だが",     u"ところが", u"けれども", u"でも",   u"そして",
     u"それから", u"また",         u"さらに",   u"なお",     u"ただし",   u"つまり", u"すなわち",
@@ -86,6 +107,11 @@ std::span<const Phrase> redundantPhrases()
 std::span<const Phrase> wordyPhrases()
 {
     return wordy;
+}
+
+std::span<const VariantGroup> variantGroups()
+{
+    return variants;
 }
 
 std::span<const char16_t* const> sentenceConjunctions()

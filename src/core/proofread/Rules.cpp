@@ -33,6 +33,8 @@ void strayLatin(LineCheck&);
 void weakPhrase(LineCheck&);
 void unencodable(LineCheck&);
 void kotoGaDekiru(LineCheck&);
+void spellingVariants(LineCheck&);
+void spellingVariant(EntryCheck&);
 } // namespace Rule
 
 const QList<RuleInfo>& ruleTable()
@@ -68,6 +70,8 @@ const QList<RuleInfo>& ruleTable()
         {u"weak-phrase", Str::RuleNameWeakPhrase, false, 0, 0, W::Needed, Rule::weakPhrase},
         {u"unencodable", Str::RuleNameUnencodable, true, 0, 0, W::None, Rule::unencodable},
         {u"koto-ga-dekiru", Str::RuleNameKotoGaDekiru, false, 0, 0, W::WhenThere, Rule::kotoGaDekiru},
+        {u"spelling-variant", Str::RuleNameSpellingVariant, true, 0, 0, W::WhenThere, Rule::spellingVariants,
+         Rule::spellingVariant},
     };
     return table;
 }

@@ -208,6 +208,9 @@ inline constexpr int ThresholdKanjiRun = 20552;
 // Proofreading: the rules added later, their names and messages.
 inline constexpr int RuleNameKotoGaDekiru = 20553;
 inline constexpr int ProofWordy = 20554; // %1 found, %2 instead
+inline constexpr int RuleNameSpellingVariant = 20555;
+inline constexpr int ProofSpellingVariant = 20556;    // %1 this form, %2 the usual one, %3 and %4 how often
+inline constexpr int ProofSpellingVariantTie = 20557; // %1 this form, %2 the other, %3 how often each
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
 } // namespace Str
