@@ -1,6 +1,7 @@
 #include "core/format/FormatTable.h"
 #include "core/proofread/CheckCommand.h"
 #include "core/proofread/Checker.h"
+#include "core/proofread/Dictionary.h"
 #include "core/proofread/RuleSettings.h"
 #include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
@@ -73,6 +74,12 @@ private Q_SLOTS:
     void plantedCorpusFindsItsFaultsAndNothingElse();
     void analyserOpensIpadicUtf8_data();
     void analyserOpensIpadicUtf8();
+    void dictionary_data();
+    void dictionary();
+    void dictionaryReadsPrhFiles();
+    void dictionaryFaultsAreToldWithTheirPlace_data();
+    void dictionaryFaultsAreToldWithTheirPlace();
+    void dictionaryKeepsWhatItWrites();
     void command_data();
     void command();
     void commandJsonColumnsCountCodePoints();
@@ -567,6 +574,122 @@ void TestProofread::analyserOpensIpadicUtf8()
     QCOMPARE(check(context, u"食べれる"_qs), QStringList{u"1:1-5=食べられる"_qs});
 }
 
+void TestProofread::dictionary_data()
+{
+    QTest::addColumn<QList<DictionaryEntry>>("entries");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("words"); // needs the analyser
+
+    using E = DictionaryEntry;
+    QTest::newRow("literal, not inside a tag")
+        << QList<E>{{u"Javascript"_qs, u"JavaScript"_qs, {}}} << u"Javascriptと<a title=\"Javascript\">"_qs
+        << QStringList{u"1:1-11=JavaScript"_qs} << false;
+    QTest::newRow("the longest form wins, and they do not overlap")
+        << QList<E>{{u"ウィンドウ"_qs, u"ウインドウ"_qs, {}}, {u"ウィンドウズ"_qs, u"Windows"_qs, {}}}
+        << u"ウィンドウズのウィンドウ"_qs << QStringList{u"1:1-7=Windows"_qs, u"1:8-13=ウインドウ"_qs}
+        << false;
+    QTest::newRow("any other case and width of the right form")
+        << QList<E>{{u"jQuery"_qs, u"jQuery"_qs, {}}} << u"jquery、ＪＱｕｅｒｙ、jQuery"_qs
+        << QStringList{u"1:1-7=jQuery"_qs, u"1:8-14=jQuery"_qs} << false;
+    QTest::newRow("expression with a group, and one that takes in the right form")
+        << QList<E>{{u"/(\\d+)ヶ月/"_qs, u"$1か月"_qs, {}}, {u"/サーバー?/"_qs, u"サーバー"_qs, {}}}
+        << u"3ヶ月とサーバとサーバー"_qs << QStringList{u"1:1-4=3か月"_qs, u"1:5-8=サーバー"_qs} << false;
+    QTest::newRow("a word in another of its forms")
+        << QList<E>{{u"出来る"_qs, u"できる"_qs, {}}} << u"出来る。出来ます。出来なかった。出来事"_qs
+        << QStringList{u"1:1-4=できる"_qs, u"1:5-7=でき"_qs, u"1:10-12=でき"_qs} << true;
+    // (a+)+b on a's without a b takes longer than the universe: it is stopped, told, and the
+    // other entries on the line are still found.
+    QTest::newRow("an expression that runs away")
+        << QList<E>{{u"/(a+)+b/"_qs, u"b"_qs, {}}, {u"Javascript"_qs, u"JavaScript"_qs, {}}}
+        << u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaac Javascript"_qs
+        << QStringList{u"1:1-2"_qs, u"1:41-51=JavaScript"_qs} << false;
+}
+
+void TestProofread::dictionary()
+{
+    QFETCH(QList<DictionaryEntry>, entries);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, words);
+    const std::unique_ptr<Analyser> analyser = words ? openAnalyser() : nullptr;
+    if (words && !analyser)
+        QSKIP("no analyser");
+    CheckContext context = only(u"dictionary"_qs);
+    context.analyser = analyser.get();
+    context.dictionary = Dictionary::build(entries);
+    QCOMPARE(check(context, text), expected);
+}
+
+void TestProofread::dictionaryReadsPrhFiles()
+{
+    const DictionaryFile file = readDictionaryFile(QStringLiteral(KUMORIAL_FIXTURES "/proofread/team.yml"));
+    QVERIFY2(!file.error, qPrintable(file.error ? file.error->message() : QString()));
+    const QList<DictionaryEntry> expected = {
+        {u"/サーバ(?!ー)/"_qs, u"サーバー"_qs, {}}, // imported first
+        {u"Javascript"_qs, u"JavaScript"_qs, u"製品名の表記"_qs},
+        {u"ウィンドウ"_qs, u"ウインドウ"_qs, {}},
+        {u"ウインドー"_qs, u"ウインドウ"_qs, {}},
+        {u"出来る"_qs, u"できる"_qs, {}},
+        {u"jQuery"_qs, u"jQuery"_qs, {}},
+        {u"/(\\d+)ヶ月/"_qs, u"$1か月"_qs, u"「ヶ」は使わない"_qs},
+        {u"/\\b(?:github)\\b/i"_qs, u"GitHub"_qs, {}},
+    };
+    QCOMPARE(file.entries, expected);
+}
+
+void TestProofread::dictionaryFaultsAreToldWithTheirPlace_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QString>("message"); // after the file's name
+
+    QTest::newRow("not YAML") << QByteArray("rules:\n  - expected: a\n   pattern: [b\n")
+                              << u" の 3 行 4 文字目: YAML として読めません"_qs;
+    QTest::newRow("no rules") << QByteArray("version: 1\n")
+                              << u" の 1 行 1 文字目: 辞書には規則の一覧 rules が要ります"_qs;
+    QTest::newRow("no expected") << QByteArray("rules:\n  - expected: A\n  - pattern: b\n")
+                                 << u" の 3 行 5 文字目: 規則に expected（正しい表記）がありません"_qs;
+    QTest::newRow("a bad expression") << QByteArray("rules:\n  - expected: A\n    pattern: /a(/\n")
+                                      << u" の 3 行 14 文字目: 正規表現 /a(/ が正しくありません"_qs;
+    QTest::newRow("a spec that fails")
+        << QByteArray(
+               "rules:\n  - expected: A\n    pattern: a\n    specs:\n      - from: aa\n        to: A\n")
+        << u" の 5 行 9 文字目: specs の例が合いません: 「aa」は「A」になるはずが「AA」になります"_qs;
+    QTest::newRow("an import of itself")
+        << QByteArray("imports: bad.yml\nrules: []\n") << u" の 1 行 10 文字目: ファイル "_qs;
+}
+
+// Nothing of a faulty file is taken, and the writer learns where the fault stands.
+void TestProofread::dictionaryFaultsAreToldWithTheirPlace()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"bad.yml"_qs);
+    write(path, yaml);
+    const DictionaryFile file = readDictionaryFile(path);
+    QVERIFY(file.error);
+    QVERIFY(file.entries.isEmpty());
+    QVERIFY2(file.error->message().startsWith(path + message), qPrintable(file.error->message()));
+}
+
+void TestProofread::dictionaryKeepsWhatItWrites()
+{
+    const QList<DictionaryEntry> entries = {
+        {u"Javascript"_qs, u"JavaScript"_qs, u"製品名: \"JS\" とは書かない"_qs},
+        {u"jQuery"_qs, u"jQuery"_qs, {}},
+        {u"/(\\d+)ヶ月/"_qs, u"$1か月"_qs, {}},
+        {u"- 項目"_qs, u"・項目"_qs, u"#"_qs},
+    };
+    QTemporaryDir dir;
+    const QString path = dictionaryPathBeside(dir.filePath(u"Kumorial.ini"_qs));
+    QVERIFY(path.endsWith(u"/KumorialDictionary.yml"));
+    QVERIFY(writeDictionaryFile(path, entries));
+    const DictionaryFile read = readDictionaryFile(path);
+    QVERIFY(!read.error);
+    QCOMPARE(read.entries, entries);
+}
+
 void TestProofread::command_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -574,48 +697,77 @@ void TestProofread::command_data()
     QTest::addColumn<int>("exit");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QByteArray>("dictionary"); // KumorialDictionary.yml beside the settings
 
     const QByteArray none;
-    QTest::newRow("clean file") << QStringList{u"clean.txt"_qs} << none << 0 << QByteArray() << QByteArray();
+    QTest::newRow("clean file") << QStringList{u"clean.txt"_qs} << none << 0 << QByteArray() << QByteArray()
+                                << none;
     QTest::newRow("Shift_JIS file with findings")
         << QStringList{u"sjis.txt"_qs} << none << 1
         << QByteArray("sjis.txt:2:3: halfwidth-kana: 半角カナ「ｶﾅ」があります。全角にしてください\n")
-        << QByteArray();
+        << QByteArray() << none;
     QTest::newRow("tags and URLs")
         << QStringList{u"--rules=exclamation,stray-latin,unmatched-bracket,long-sentence"_qs, u"tags.txt"_qs}
-        << none << 0 << QByteArray() << QByteArray();
+        << none << 0 << QByteArray() << QByteArray() << none;
     QTest::newRow("settings switch a rule off")
         << QStringList{u"sjis.txt"_qs} << QByteArray("[Proofread]\r\nhalfwidth-kana=0\r\n") << 0
-        << QByteArray() << QByteArray();
+        << QByteArray() << QByteArray() << none;
     QTest::newRow("--rules overrides the settings")
         << QStringList{u"--rules=halfwidth-kana"_qs, u"sjis.txt"_qs}
         << QByteArray("[Proofread]\r\nhalfwidth-kana=0\r\n") << 1
         << QByteArray("sjis.txt:2:3: halfwidth-kana: 半角カナ「ｶﾅ」があります。全角にしてください\n")
-        << QByteArray();
+        << QByteArray() << none;
     QTest::newRow("unknown rule") << QStringList{u"--rules=halfwidth-kana,no-such-rule"_qs, u"clean.txt"_qs}
-                                  << none << 2 << QByteArray()
-                                  << QByteArray("不明な規則です: no-such-rule\n");
+                                  << none << 2 << QByteArray() << QByteArray("不明な規則です: no-such-rule\n")
+                                  << none;
     QTest::newRow("rule needs the analyser")
         << QStringList{u"--rules=ra-nuki"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
         << QByteArray("次の規則には形態素解析が必要ですが、使えません（libmecab2 と mecab-ipadic-utf8 "
                       "を入れてください）: "
-                      "ra-nuki\n");
+                      "ra-nuki\n")
+        << none;
     QTest::newRow("all without the analyser")
         << QStringList{u"--rules=all"_qs, u"clean.txt"_qs} << none << 0 << QByteArray()
         << QByteArray(
                "形態素解析が使えないため、次の規則は調べていません: ra-nuki, "
                "doubled-particle, mixed-style, too-many-commas, double-negative, repeated-word, doubled-ga, "
-               "weak-phrase\n");
+               "weak-phrase\n")
+        << none;
     QTest::newRow("unreadable file") << QStringList{u"missing.txt"_qs, u"clean.txt"_qs} << none << 2
-                                     << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n");
-    QTest::newRow("unknown option") << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
-                                    << QByteArray(
-                                           "不明なオプションです: --fast\n使い方: kumorial --check "
-                                           "[--format=text|json] [--rules=規則,...|all] ファイル...\n");
+                                     << QByteArray() << QByteArray("ファイルを読み込めません: missing.txt\n")
+                                     << none;
+    QTest::newRow("unknown option")
+        << QStringList{u"--fast"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("不明なオプションです: --fast\n使い方: kumorial --check "
+                      "[--format=text|json] [--rules=規則,...|all] [--dictionary=辞書ファイル]... "
+                      "ファイル...\n")
+        << none;
     QTest::newRow("no file") << QStringList{u"--format=json"_qs} << none << 2 << QByteArray()
                              << QByteArray(
                                     "使い方: kumorial --check [--format=text|json] [--rules=規則,...|all] "
-                                    "ファイル...\n");
+                                    "[--dictionary=辞書ファイル]... ファイル...\n")
+                             << none;
+    const QByteArray found =
+        "dict.txt:1:1: dictionary: 「Javascript」は「JavaScript」と書きます（製品名の表記）\n"
+        "dict.txt:1:12: dictionary: 「ウィンドウ」は「ウインドウ」と書きます\n";
+    QTest::newRow("a prh dictionary on the command line")
+        << QStringList{u"--rules=dictionary"_qs,
+                       QStringLiteral("--dictionary=" KUMORIAL_FIXTURES "/proofread/team.yml"),
+                       u"dict.txt"_qs}
+        << none << 1 << found << QByteArray() << none;
+    QTest::newRow("the dictionary beside the settings")
+        << QStringList{u"--rules=dictionary"_qs, u"dict.txt"_qs} << none << 1
+        << QByteArray("dict.txt:1:1: dictionary: 「Javascript」は「JS」と書きます\n") << QByteArray()
+        << QByteArray("rules:\n  - expected: JS\n    pattern: Javascript\n");
+    QTest::newRow("the command line's dictionary stands in for it")
+        << QStringList{u"--rules=dictionary"_qs,
+                       QStringLiteral("--dictionary=" KUMORIAL_FIXTURES "/proofread/team.yml"),
+                       u"dict.txt"_qs}
+        << none << 1 << found << QByteArray()
+        << QByteArray("rules:\n  - expected: JS\n    pattern: Javascript\n");
+    QTest::newRow("a faulty dictionary")
+        << QStringList{u"--dictionary=bad.yml"_qs, u"clean.txt"_qs} << none << 2 << QByteArray()
+        << QByteArray("bad.yml の 2 行 5 文字目: 規則に expected（正しい表記）がありません\n") << none;
 }
 
 void TestProofread::command()
@@ -625,6 +777,7 @@ void TestProofread::command()
     QFETCH(int, exit);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
+    QFETCH(QByteArray, dictionary);
 
     QTemporaryDir dir;
     QVERIFY(QDir::setCurrent(dir.path()));
@@ -634,8 +787,12 @@ void TestProofread::command()
           QByteArray("\x83\x5e\x83\x43\x83\x67\x83\x8b\r\n\x82\xb1\x82\xea\xb6\xc5\x82\xc5\x82\xb7\x81\x42"));
     write(u"tags.txt"_qs, "<a href=\"https://example.com/?q=a(b\">\xe3\x81\x93\xe3\x81\xa1\xe3\x82\x89</a>"
                           "\xe3\x82\x92 http://x.jp/k?z \xe8\xa6\x8b\xe3\x82\x8b<B>\xe3\x80\x82</B>\n");
+    write(u"dict.txt"_qs, "Javascriptでウィンドウを開く\n");
+    write(u"bad.yml"_qs, "rules:\n  - pattern: x\n");
     if (!settings.isEmpty())
         write(u"Kumorial.ini"_qs, settings);
+    if (!dictionary.isEmpty())
+        write(u"KumorialDictionary.yml"_qs, dictionary);
     QByteArray gotOut;
     QByteArray gotErr;
     const auto noAnalyser = [] { return std::unique_ptr<Analyser>(); };

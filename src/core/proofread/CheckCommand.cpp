@@ -3,12 +3,14 @@
 #include "core/document/TextCodec.h"
 #include "core/format/FormatTable.h"
 #include "core/proofread/Checker.h"
+#include "core/proofread/Dictionary.h"
 #include "core/proofread/RuleSettings.h"
 #include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,7 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
 {
     bool json = false;
     std::optional<QString> ruleList;
+    QStringList dictionaries;
     QStringList files;
     bool optionsEnded = false;
     for (const QString& argument : arguments) {
@@ -41,6 +44,8 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
             json = argument.endsWith(u"json");
         } else if (argument.startsWith(u"--rules=")) {
             ruleList = argument.mid(8);
+        } else if (argument.startsWith(u"--dictionary=") && argument.size() > 13) {
+            dictionaries.append(argument.mid(13));
         } else {
             tell(err, resString(Str::CheckUnknownOption).arg(argument));
             tell(err, resString(Str::CheckUsage));
@@ -77,6 +82,21 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
             return Error;
         }
     }
+
+    // The dictionaries named here stand in for the one beside the settings.
+    if (dictionaries.isEmpty() && QFileInfo::exists(dictionaryPathBeside(settingsPath)))
+        dictionaries.append(dictionaryPathBeside(settingsPath));
+    QList<DictionaryEntry> entries;
+    for (const QString& path : std::as_const(dictionaries)) {
+        const DictionaryFile file = readDictionaryFile(path);
+        if (file.error) {
+            tell(err, file.error->message());
+            return Error;
+        }
+        entries.append(file.entries);
+    }
+    if (!entries.isEmpty())
+        context.dictionary = Dictionary::build(entries);
 
     std::unique_ptr<Analyser> analyser;
     if (context.rules.readsWords())

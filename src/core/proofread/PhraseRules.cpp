@@ -1,4 +1,5 @@
 // The rules that look up phrases from the phrase tables.
+#include "core/proofread/Dictionary.h"
 #include "core/proofread/PhraseTables.h"
 #include "core/proofread/RuleKit.h"
 #include "core/res/Strings.h"
@@ -84,6 +85,29 @@ void misuse(LineCheck& check)
 void redundant(LineCheck& check)
 {
     findPhrases(check, redundantPhrases(), Str::ProofRedundant);
+}
+
+void dictionary(LineCheck& check)
+{
+    const Dictionary* dictionary = check.context.dictionary.get();
+    if (!dictionary || dictionary->size() == 0)
+        return;
+    const QStringView text = check.line.text();
+    const Dictionary::Found found = dictionary->find(text, check.tokens);
+    for (const Dictionary::Match& m : found.matches) {
+        if (check.line.overlapsSkipped(m.span))
+            continue;
+        const QStringView wrong = text.sliced(m.span.start, m.span.end - m.span.start);
+        const QString& note = dictionary->entry(m.entry).note;
+        check.add(m.span,
+                  note.isEmpty() ? resString(Str::ProofDictionary).arg(wrong, m.replacement)
+                                 : resString(Str::ProofDictionaryNote).arg(wrong, m.replacement, note),
+                  m.replacement);
+    }
+    // Told at the line's start: the expression, not the text, is at fault.
+    for (const QString& pattern : found.timedOut)
+        check.add({0, std::min<qsizetype>(1, text.size())},
+                  resString(Str::ProofDictionaryTimedOut).arg(pattern));
 }
 
 void kotoGaDekiru(LineCheck& check)

@@ -35,6 +35,7 @@ void unencodable(LineCheck&);
 void kotoGaDekiru(LineCheck&);
 void spellingVariants(LineCheck&);
 void spellingVariant(EntryCheck&);
+void dictionary(LineCheck&);
 } // namespace Rule
 
 const QList<RuleInfo>& ruleTable()
@@ -72,6 +73,7 @@ const QList<RuleInfo>& ruleTable()
         {u"koto-ga-dekiru", Str::RuleNameKotoGaDekiru, false, 0, 0, W::WhenThere, Rule::kotoGaDekiru},
         {u"spelling-variant", Str::RuleNameSpellingVariant, true, 0, 0, W::WhenThere, Rule::spellingVariants,
          Rule::spellingVariant},
+        {u"dictionary", Str::RuleNameDictionary, true, 0, 0, W::WhenThere, Rule::dictionary},
     };
     return table;
 }

@@ -89,18 +89,6 @@ bool isContentWord(const Token& t)
     return conjugates(t) && t.subtype == u"自立";
 }
 
-// The form `winner` in the shape the occurrence has in the text: 行い for 行ない when 行う wins.
-std::optional<QString> inShapeOf(const Variants::Occurrence& o, const QString& winner)
-{
-    qsizetype same = 0;
-    while (same < o.surface.size() && same < o.form.size() && o.surface[same] == o.form[same])
-        ++same;
-    const QStringView formRest = QStringView(o.form).sliced(same);
-    if (!winner.endsWith(formRest))
-        return std::nullopt;
-    return winner.chopped(formRest.size()) + o.surface.sliced(same);
-}
-
 // こと, 事, とき, 時 as a noun that a clause before it fills: 読むこと, 話す事, 寝た時.
 bool isDependentNoun(const QList<Token>& tokens, qsizetype k)
 {
@@ -271,7 +259,7 @@ void spellingVariant(EntryCheck& entry)
                 continue;
             // Told as written: 下さい and ください, not their base forms.
             const QString& mine = f.first->surface;
-            const std::optional<QString> suggestion = inShapeOf(*f.first, kept.form);
+            const std::optional<QString> suggestion = reshaped(f.first->surface, f.first->form, kept.form);
             const QString theirs =
                 suggestion && !(tie && f.count == most) ? *suggestion : kept.first->surface;
             if (tie && f.count == most)

@@ -33,6 +33,17 @@ bool isPredicate(const Token& t)
     return t.partOfSpeech == u"動詞" || t.partOfSpeech == u"形容詞" || t.partOfSpeech == u"助動詞";
 }
 
+std::optional<QString> reshaped(QStringView surface, QStringView base, QStringView word)
+{
+    qsizetype same = 0;
+    while (same < surface.size() && same < base.size() && surface[same] == base[same])
+        ++same;
+    const QStringView baseRest = base.sliced(same);
+    if (!word.endsWith(baseRest))
+        return std::nullopt;
+    return word.chopped(baseRest.size()).toString().append(surface.sliced(same));
+}
+
 namespace {
 
 bool isNegative(const Token& t)

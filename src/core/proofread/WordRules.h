@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringView>
+#include <optional>
 
 // What the rules that read words share.
 namespace Proofread {
@@ -16,5 +17,9 @@ qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView p
 bool isPredicate(const Token& t);
 
 bool isComma(const Token& t);
+
+// `word` in the form that `surface` gives `base`: with 行ない as a form of 行なう, 行う becomes
+// 行い; 出来 of 出来る makes できる でき. Nothing when the endings do not fit.
+std::optional<QString> reshaped(QStringView surface, QStringView base, QStringView word);
 
 } // namespace Proofread

@@ -211,6 +211,24 @@ inline constexpr int ProofWordy = 20554; // %1 found, %2 instead
 inline constexpr int RuleNameSpellingVariant = 20555;
 inline constexpr int ProofSpellingVariant = 20556;    // %1 this form, %2 the usual one, %3 and %4 how often
 inline constexpr int ProofSpellingVariantTie = 20557; // %1 this form, %2 the other, %3 how often each
+// Proofreading: the writer's dictionary.
+inline constexpr int RuleNameDictionary = 20900;
+inline constexpr int ProofDictionary = 20901;         // %1 found, %2 instead
+inline constexpr int ProofDictionaryNote = 20902;     // %1 found, %2 instead, %3 the writer's note
+inline constexpr int ProofDictionaryTimedOut = 20903; // %1 the expression
+inline constexpr int DictionaryErrorAt = 20904;       // %1 file, %2 line, %3 column, %4 what is wrong
+inline constexpr int DictionaryError = 20905;         // %1 file, %2 what is wrong
+inline constexpr int DictionaryYamlSyntax = 20906;    // %1 the YAML reader's words
+inline constexpr int DictionaryNoRules = 20907;
+inline constexpr int DictionaryRuleNotMap = 20908;
+inline constexpr int DictionaryNoExpected = 20909;
+inline constexpr int DictionaryNotText = 20910;    // %1 the key
+inline constexpr int DictionaryBadPattern = 20911; // %1 the expression, %2 the reason
+inline constexpr int DictionaryBadSpec = 20912;
+inline constexpr int DictionarySpecFails = 20913;  // %1 from, %2 to, %3 what came out
+inline constexpr int DictionaryCannotRead = 20914; // %1 the file
+inline constexpr int DictionaryImportLoop = 20915; // %1 the file
+inline constexpr int DictionaryEmptyPattern = 20916;
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
 } // namespace Str
