@@ -53,6 +53,16 @@ QByteArray dictionaryYaml(const QList<DictionaryEntry>& entries);
 bool writeDictionaryFile(const QString& path, const QList<DictionaryEntry>& entries);
 // The dictionary kept beside the settings file.
 QString dictionaryPathBeside(const QString& settingsPath);
+// What an edit made of `before` in `after`, applied to `current`, the file as another copy of
+// the program may have left it meanwhile: entries taken out go, entries put in come at the
+// end, and the rest stays as `current` has it.
+QList<DictionaryEntry> mergedEntries(const QList<DictionaryEntry>& current,
+                                     const QList<DictionaryEntry>& before,
+                                     const QList<DictionaryEntry>& after);
+// `added` after `current`, leaving out those `current` holds already; `taken` tells how many
+// were new.
+QList<DictionaryEntry> withEntries(QList<DictionaryEntry> current, const QList<DictionaryEntry>& added,
+                                   int* taken = nullptr);
 // What is wrong with an entry's expression, empty when nothing is (or it is no expression).
 QString entryProblem(const DictionaryEntry& entry);
 

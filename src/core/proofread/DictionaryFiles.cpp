@@ -281,6 +281,35 @@ bool writeDictionaryFile(const QString& path, const QList<DictionaryEntry>& entr
     return syncFolderOf(path);
 }
 
+QList<DictionaryEntry> mergedEntries(const QList<DictionaryEntry>& current,
+                                     const QList<DictionaryEntry>& before,
+                                     const QList<DictionaryEntry>& after)
+{
+    QList<DictionaryEntry> merged = current;
+    QList<DictionaryEntry> added = after;
+    for (const DictionaryEntry& entry : before) {
+        if (const qsizetype kept = added.indexOf(entry); kept >= 0)
+            added.removeAt(kept);
+        else
+            merged.removeOne(entry);
+    }
+    return withEntries(merged, added);
+}
+
+QList<DictionaryEntry> withEntries(QList<DictionaryEntry> current, const QList<DictionaryEntry>& added,
+                                   int* taken)
+{
+    int count = 0;
+    for (const DictionaryEntry& entry : added)
+        if (!current.contains(entry)) {
+            current.append(entry);
+            ++count;
+        }
+    if (taken)
+        *taken = count;
+    return current;
+}
+
 QString dictionaryPathBeside(const QString& settingsPath)
 {
     return QFileInfo(settingsPath).dir().filePath(QStringLiteral("KumorialDictionary.yml"));

@@ -229,6 +229,12 @@ inline constexpr int DictionarySpecFails = 20913;  // %1 from, %2 to, %3 what ca
 inline constexpr int DictionaryCannotRead = 20914; // %1 the file
 inline constexpr int DictionaryImportLoop = 20915; // %1 the file
 inline constexpr int DictionaryEmptyPattern = 20916;
+inline constexpr int DictionaryImported = 20917;     // %1 entries taken, %2 the file
+inline constexpr int DictionaryNeedsRight = 20918;   // %1 the wrong form
+inline constexpr int DictionaryFileFilter = 20919;   // the import dialog's filters
+inline constexpr int DictionaryStoredFaulty = 20920; // %1 what is wrong with the stored file
+inline constexpr int DictionaryCannotSave = 20921;   // %1 the file
+inline constexpr int DictionaryImportCaption = 20922;
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
 } // namespace Str

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <memory>
 
 namespace {
@@ -84,6 +86,17 @@ QWidget* createControl(const DialogControl& c, QWidget* parent)
         if (!c.has(ControlStyle::Border))
             list->setFrameShape(QFrame::NoFrame);
         return list;
+    }
+    case ControlKind::Table: {
+        const QStringList headings = text.split(u'\t');
+        auto* table = new QTableWidget(0, int(headings.size()), parent);
+        table->setHorizontalHeaderLabels(headings);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        if (!c.has(ControlStyle::Border))
+            table->setFrameShape(QFrame::NoFrame);
+        return table;
     }
     case ControlKind::DropDownList: {
         auto* box = new QComboBox(parent);
