@@ -14,6 +14,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace Proofread {
 namespace {
@@ -116,22 +120,51 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
     }
     context.analyser = analyser.get();
 
+    // The files are checked side by side, one thread per processor, and told in their order.
+    struct Checked {
+        bool readable = true;
+        bool cut = false;
+        QList<Finding> findings;
+    };
+    QList<Checked> checked(files.size());
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++) {
+            const QString& path = files[i];
+            QFile file(path);
+            if (!TextCodec::FileCanBeRead(path) || !file.open(QIODevice::ReadOnly)) {
+                checked[i].readable = false;
+                continue;
+            }
+            const TextCodec::Decoded decoded =
+                TextCodec::decode(file.read(TextCodec::ReadSize), std::nullopt);
+            checked[i].cut = decoded.cut;
+            CheckContext own = context;
+            own.encoding = decoded.encoding;
+            checked[i].findings = Checker(own).check(splitLines(decoded.text));
+        }
+    };
+    const qsizetype threads =
+        std::clamp<qsizetype>(QThread::idealThreadCount(), 1, std::min<qsizetype>(files.size(), 8));
+    std::vector<std::thread> helpers;
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
     int exit = Clean;
     QJsonArray array;
-    for (const QString& path : files) {
-        QFile file(path);
-        if (!TextCodec::FileCanBeRead(path) || !file.open(QIODevice::ReadOnly)) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
+        if (!checked[i].readable) {
             tell(err, resString(Str::CheckCannotRead).arg(path));
             exit = Error;
             continue;
         }
-        const TextCodec::Decoded decoded = TextCodec::decode(file.read(TextCodec::ReadSize), std::nullopt);
-        if (decoded.cut)
+        if (checked[i].cut)
             tell(err, resString(Str::CheckCutAtLimit).arg(path));
-        context.encoding = decoded.encoding;
-        Checker checker(context);
-        const QStringList lines = splitLines(decoded.text);
-        for (const Finding& finding : checker.check(lines)) {
+        for (const Finding& finding : std::as_const(checked[i].findings)) {
             if (exit == Clean)
                 exit = Found;
             if (!json) {

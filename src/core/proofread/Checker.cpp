@@ -67,13 +67,15 @@ void EntryCheck::add(qsizetype line, Span span, QString message, std::optional<Q
                 std::move(suggestion)});
 }
 
-QList<Token> tokensIn(const QList<Token>& tokens, Span span)
+Tokens tokensIn(const QList<Token>& tokens, Span span)
 {
-    QList<Token> inSpan;
-    for (const Token& t : tokens)
-        if (t.start >= span.start && t.end <= span.end)
-            inSpan.append(t);
-    return inSpan;
+    const Token* end = tokens.constData() + tokens.size();
+    const Token* first = std::lower_bound(tokens.constData(), end, span.start,
+                                          [](const Token& t, qsizetype start) { return t.start < start; });
+    const Token* last = first;
+    while (last != end && last->end <= span.end)
+        ++last;
+    return {first, last};
 }
 
 LineResult checkLine(QStringView text, const CheckContext& context, bool firstLine)
@@ -106,16 +108,20 @@ LineResult checkLine(QStringView text, const CheckContext& context, bool firstLi
 
 QList<Token> tokensOf(const Line& line, const Analyser& analyser)
 {
-    QList<Token> tokens;
     const QStringView text = line.text();
+    if (line.skipped().isEmpty())
+        return analyser.analyse(text);
+    QList<Token> tokens;
     qsizetype start = 0;
     const auto analyseUpTo = [&](qsizetype end) {
-        if (end > start)
-            for (Token token : analyser.analyse(text.sliced(start, end - start))) {
-                token.start += start;
-                token.end += start;
-                tokens.append(std::move(token));
-            }
+        if (end <= start)
+            return;
+        QList<Token> part = analyser.analyse(text.sliced(start, end - start));
+        for (Token& token : part) {
+            token.start += start;
+            token.end += start;
+            tokens.append(std::move(token));
+        }
     };
     for (const Span& skip : line.skipped()) {
         analyseUpTo(skip.start);
@@ -131,36 +137,63 @@ void Checker::setContext(CheckContext context)
 {
     settings = std::move(context);
     cache.clear();
+    lastLines.clear();
+    lastResults.clear();
 }
 
 QList<Finding> Checker::check(const QStringList& lines)
 {
-    QList<Finding> all;
-    QHash<QString, LineResult> kept;
-    // Copies share their lists with the cache.
+    // A keystroke changes a line or two: the lines before and after them are the last
+    // check's, compared as they stand, and only those between are looked up by their text.
+    const qsizetype count = lines.size();
+    qsizetype head = 0;
+    while (head < count && head < lastLines.size() && lines[head] == lastLines[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < count - head && tail < lastLines.size() - head &&
+           lines[count - 1 - tail] == lastLines[lastLines.size() - 1 - tail])
+        ++tail;
+
     QList<LineResult> results;
-    results.reserve(lines.size());
+    results.reserve(count);
     freshLines = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i < head) {
+            results.append(lastResults[i]);
+            continue;
+        }
+        if (i >= count - tail) {
+            results.append(lastResults[lastResults.size() - (count - i)]);
+            continue;
+        }
         const QString& text = lines[i];
         // A byte-order mark is allowed at the start of the first line only, so that line is
         // kept apart from the same text elsewhere.
         if (i == 0 && text.startsWith(QChar(0xFEFF))) {
             results.append(checkLine(text, settings, true));
             ++freshLines;
-        } else if (auto k = kept.constFind(text); k != kept.cend()) {
-            results.append(*k);
         } else if (auto c = cache.constFind(text); c != cache.cend()) {
-            results.append(*kept.insert(text, *c));
+            results.append(*c);
         } else {
             ++freshLines;
-            results.append(*kept.insert(text, checkLine(text, settings, false)));
+            results.append(*cache.insert(text, checkLine(text, settings, false)));
         }
-        for (Finding finding : results.back().findings) {
+    }
+    // The cache keeps what the entry held recently; when the entry has moved on from most of
+    // it, it keeps the lines of this check only.
+    if (cache.size() > 2 * count + 64) {
+        cache.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            if (!(i == 0 && lines[i].startsWith(QChar(0xFEFF))))
+                cache.insert(lines[i], results[i]);
+    }
+
+    QList<Finding> all;
+    for (qsizetype i = 0; i < count; ++i)
+        for (Finding finding : results[i].findings) {
             finding.line = int(i);
             all.append(std::move(finding));
         }
-    }
 
     const qsizetype lineFindings = all.size();
     const QList<RuleInfo>& table = ruleTable();
@@ -174,7 +207,8 @@ QList<Finding> Checker::check(const QStringList& lines)
         rule.fold(entry);
     }
 
-    cache = std::move(kept);
+    lastLines = lines;
+    lastResults = std::move(results);
     // The lines' findings stand in order already; the folds' few join them in place.
     const auto byPlace = [](const Finding& a, const Finding& b) {
         return std::tie(a.line, a.column) < std::tie(b.line, b.column);

@@ -75,6 +75,9 @@ public:
 private:
     CheckContext settings;
     QHash<QString, LineResult> cache;
+    // The last check's lines and their results, in order.
+    QStringList lastLines;
+    QList<LineResult> lastResults;
     int freshLines = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "core/proofread/Dictionary.h"
 
+#include "core/proofread/PhraseTables.h"
 #include "core/proofread/WordRules.h"
 #include "core/res/Strings.h"
 
@@ -113,13 +114,15 @@ using Patterns = std::vector<Pattern>;
 } // namespace
 
 struct Dictionary::Compiled {
-    // Entries found as written, by their first unit, the longest first.
-    QHash<char16_t, QList<qsizetype>> literals;
-    // The same entries by their whole text, for words found in another of their forms.
+    // Entries found as written; the same by their whole text, for words found in another of
+    // their forms.
+    QList<qsizetype> literalEntries;
+    std::optional<PhraseIndex> literalIndex;
     QHash<QString, qsizetype> literalTexts;
-    // Entries that stand for any other case and width of themselves, by their folded first unit.
-    QHash<char16_t, QList<qsizetype>> foldedFirst;
-    QHash<qsizetype, QString> foldedTexts;
+    // Entries that stand for any other case and width of themselves, found in folded text.
+    QList<qsizetype> foldedEntries;
+    QStringList foldedTexts;
+    std::optional<PhraseIndex> foldedIndex;
     // Shared with the threads' matchers, which must not outlive them.
     std::shared_ptr<Patterns> patterns = std::make_shared<Patterns>();
 };
@@ -172,23 +175,19 @@ std::shared_ptr<const Dictionary> Dictionary::build(const QList<DictionaryEntry>
                 continue;
             c.patterns->push_back({index, std::move(pattern)});
         } else if (entry.wrong == entry.right) {
-            const QString key = folded(entry.wrong);
-            c.foldedFirst[key[0].unicode()].append(index);
-            c.foldedTexts.insert(index, key);
+            c.foldedEntries.append(index);
+            c.foldedTexts.append(folded(entry.wrong));
         } else {
-            c.literals[entry.wrong[0].unicode()].append(index);
+            c.literalEntries.append(index);
             c.literalTexts.insert(entry.wrong, index);
         }
         dictionary->entries.append(entry);
     }
-    const auto longestFirst = [&](QHash<char16_t, QList<qsizetype>>& table) {
-        for (QList<qsizetype>& list : table)
-            std::stable_sort(list.begin(), list.end(), [&](qsizetype a, qsizetype b) {
-                return dictionary->entries[a].wrong.size() > dictionary->entries[b].wrong.size();
-            });
-    };
-    longestFirst(c.literals);
-    longestFirst(c.foldedFirst);
+    QList<QStringView> literalForms;
+    for (qsizetype entry : std::as_const(c.literalEntries))
+        literalForms.append(dictionary->entries[entry].wrong);
+    c.literalIndex.emplace(literalForms);
+    c.foldedIndex.emplace(QList<QStringView>(c.foldedTexts.cbegin(), c.foldedTexts.cend()));
     return dictionary;
 }
 
@@ -203,25 +202,17 @@ Dictionary::Found Dictionary::find(QStringView text, const QList<Token>* tokens)
             candidates.append({span, entry, std::move(replacement)});
     };
 
-    if (!c.literals.isEmpty())
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (const auto list = c.literals.constFind(text[i].unicode()); list != c.literals.cend())
-                for (qsizetype entry : *list)
-                    if (text.sliced(i).startsWith(entries[entry].wrong)) {
-                        add({i, i + entries[entry].wrong.size()}, entry, entries[entry].right);
-                        break;
-                    }
-    if (!c.foldedFirst.isEmpty()) {
+    c.literalIndex->find(text, [&](qsizetype at, qsizetype i) {
+        const DictionaryEntry& entry = entries[c.literalEntries[i]];
+        add({at, at + entry.wrong.size()}, c.literalEntries[i], entry.right);
+        return true;
+    });
+    if (!c.foldedIndex->isEmpty()) {
         const QString fold = folded(text);
-        for (qsizetype i = 0; i < fold.size(); ++i)
-            if (const auto list = c.foldedFirst.constFind(fold[i].unicode()); list != c.foldedFirst.cend())
-                for (qsizetype entry : *list) {
-                    const QString& key = c.foldedTexts[entry];
-                    if (QStringView(fold).sliced(i).startsWith(key)) {
-                        add({i, i + key.size()}, entry, entries[entry].right);
-                        break;
-                    }
-                }
+        c.foldedIndex->find(fold, [&](qsizetype at, qsizetype i) {
+            add({at, at + c.foldedTexts[i].size()}, c.foldedEntries[i], entries[c.foldedEntries[i]].right);
+            return true;
+        });
     }
     // 出来ます for 出来る: a word in a form other than the one the dictionary has.
     if (tokens && !c.literalTexts.isEmpty())

@@ -5,14 +5,16 @@
 #include "core/proofread/WordRules.h"
 #include "core/res/Strings.h"
 
-#include <QHash>
+#include <QSet>
+
+#include <QVarLengthArray>
 
 namespace Proofread {
 namespace {
 
 bool isParticle(const Token& t, QStringView surface)
 {
-    return t.partOfSpeech == u"助詞" && t.surface == surface;
+    return t.partOfSpeech == u"助詞"_qs && t.surface == surface;
 }
 
 bool opensBracket(const Token& t)
@@ -27,56 +29,57 @@ bool closesBracket(const Token& t)
 
 bool isNoun(const Token& t)
 {
-    return t.partOfSpeech == u"名詞";
+    return t.partOfSpeech == u"名詞"_qs;
 }
 
 // The particles counted, on their own or joined with は or も after them (では, にも).
 bool isCounted(const Token& t)
 {
-    static const QStringList counted = {u"は"_qs, u"が"_qs, u"を"_qs,   u"に"_qs,  u"で"_qs,
-                                        u"と"_qs, u"へ"_qs, u"から"_qs, u"より"_qs};
-    if (t.partOfSpeech != u"助詞" || !counted.contains(t.surface))
+    static const QSet<QString> counted = {u"は"_qs, u"が"_qs, u"を"_qs,   u"に"_qs,  u"で"_qs,
+                                          u"と"_qs, u"へ"_qs, u"から"_qs, u"より"_qs};
+    if (t.partOfSpeech != u"助詞"_qs || !counted.contains(t.surface))
         return false;
-    return t.surface == u"は" ? t.subtype == u"係助詞" : t.subtype == u"格助詞";
+    return t.surface == u"は"_qs ? t.subtype == u"係助詞"_qs : t.subtype == u"格助詞"_qs;
 }
 
 // A noun of time, quantity or circumstance that can stand as an adverb: 今日, 場合, 際, 時.
 bool isAdverbNoun(const Token& t)
 {
-    return isNoun(t) && (t.subtype == u"副詞可能" || t.detail == u"副詞可能");
+    return isNoun(t) && (t.subtype == u"副詞可能"_qs || t.detail == u"副詞可能"_qs);
 }
 
 bool joinsTopic(const Token& t)
 {
-    return t.partOfSpeech == u"助詞" && t.subtype == u"係助詞" && (t.surface == u"は" || t.surface == u"も");
+    return t.partOfSpeech == u"助詞"_qs && t.subtype == u"係助詞"_qs &&
+           (t.surface == u"は"_qs || t.surface == u"も"_qs);
 }
 
 // に that makes the word before it an adverb of time or manner (今日に, 最後に, 三時に, ために,
 // 代わりに) rather than marking a place or a person.
-bool isAdverbialNi(const QList<Token>& words, qsizetype i)
+bool isAdverbialNi(Tokens words, qsizetype i)
 {
-    if (i == 0 || words[i].surface != u"に")
+    if (i == 0 || words[i].surface != u"に"_qs)
         return false;
     // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
-    static const QStringList adverbNouns = {u"最後"_qs, u"最初"_qs,   u"一緒"_qs, u"始め"_qs,   u"真っ先"_qs,
-                                            u"順番"_qs, u"交互"_qs,   u"逆"_qs,   u"春"_qs,     u"夏"_qs,
-                                            u"秋"_qs,   u"冬"_qs,     u"正月"_qs, u"連休"_qs,   u"放課後"_qs,
-                                            u"帰り"_qs, u"代わり"_qs, u"代り"_qs, u"かわり"_qs, u"同時"_qs,
-                                            u"通り"_qs, u"直前"_qs,   u"直後"_qs};
+    static const QSet<QString> adverbNouns = {
+        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs,
+        u"交互"_qs,   u"逆"_qs,   u"春"_qs,     u"夏"_qs,   u"秋"_qs,     u"冬"_qs,
+        u"正月"_qs,   u"連休"_qs, u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs,
+        u"かわり"_qs, u"同時"_qs, u"通り"_qs,   u"直前"_qs, u"直後"_qs};
     const Token& noun = words[i - 1];
     if (!isNoun(noun) || noun.end != words[i].start)
         return false;
-    if (isAdverbNoun(noun) || noun.subtype == u"非自立" || adverbNouns.contains(noun.surface))
+    if (isAdverbNoun(noun) || noun.subtype == u"非自立"_qs || adverbNouns.contains(noun.surface))
         return true;
     // A counter after a number: 三時に, 5日に.
-    return noun.subtype == u"接尾" && i >= 2 && words[i - 2].subtype == u"数";
+    return noun.subtype == u"接尾"_qs && i >= 2 && words[i - 2].subtype == u"数"_qs;
 }
 
 // は after a condition or a word of frequency makes an adverb with a contrast (場合は, 通常は,
 // 現在は), not the clause's topic. 今日は私は is a doubled topic and stays one.
-bool isAdverbialWa(const QList<Token>& words, qsizetype i)
+bool isAdverbialWa(Tokens words, qsizetype i)
 {
-    static const QStringList adverbNouns = {
+    static const QSet<QString> adverbNouns = {
         u"場合"_qs, u"とき"_qs, u"時"_qs,   u"際"_qs,   u"限り"_qs, u"以上"_qs, u"うち"_qs, u"通常"_qs,
         u"普通"_qs, u"一般"_qs, u"本来"_qs, u"元来"_qs, u"原則"_qs, u"基本"_qs, u"普段"_qs, u"大抵"_qs,
         u"通例"_qs, u"実際"_qs, u"現在"_qs, u"従来"_qs, u"現状"_qs, u"場所"_qs};
@@ -87,32 +90,32 @@ bool isAdverbialWa(const QList<Token>& words, qsizetype i)
 }
 
 // AからBまで, AからBの: a range, not a starting point.
-bool startsRange(const QList<Token>& words, qsizetype j)
+bool startsRange(Tokens words, qsizetype j)
 {
-    while (j < words.size() && (isNoun(words[j]) || words[j].partOfSpeech == u"記号"))
+    while (j < words.size() && (isNoun(words[j]) || words[j].partOfSpeech == u"記号"_qs))
         ++j;
     return j < words.size() && (isParticle(words[j], u"まで") || isParticle(words[j], u"の"));
 }
 
 // Xを用いて, Xを使って, Xを通じて: を with a verb's て form that works as one particle.
-bool startsParticleVerb(const QList<Token>& words, qsizetype j)
+bool startsParticleVerb(Tokens words, qsizetype j)
 {
-    static const QStringList verbs = {u"用いる"_qs, u"使う"_qs,   u"通じる"_qs, u"通す"_qs, u"介する"_qs,
-                                      u"除く"_qs,   u"含める"_qs, u"伴う"_qs,   u"問う"_qs, u"めぐる"_qs,
-                                      u"巡る"_qs,   u"はじめ"_qs, u"始め"_qs};
-    static const QStringList nouns = {u"使用"_qs, u"利用"_qs, u"経由"_qs, u"中心"_qs, u"介"_qs, u"前提"_qs};
+    static const QSet<QString> verbs = {u"用いる"_qs, u"使う"_qs,   u"通じる"_qs, u"通す"_qs, u"介する"_qs,
+                                        u"除く"_qs,   u"含める"_qs, u"伴う"_qs,   u"問う"_qs, u"めぐる"_qs,
+                                        u"巡る"_qs,   u"はじめ"_qs, u"始め"_qs};
+    static const QSet<QString> nouns = {u"使用"_qs, u"利用"_qs, u"経由"_qs, u"中心"_qs, u"介"_qs, u"前提"_qs};
     if (j < words.size() && isNoun(words[j]) && nouns.contains(words[j].surface))
         ++j;
-    if (j >= words.size() || words[j].partOfSpeech != u"動詞" ||
+    if (j >= words.size() || words[j].partOfSpeech != u"動詞"_qs ||
         !(verbs.contains(words[j].baseForm) ||
-          (j > 0 && words[j].baseForm == u"する" && isNoun(words[j - 1]))))
+          (j > 0 && words[j].baseForm == u"する"_qs && isNoun(words[j - 1]))))
         return false;
-    return j + 1 < words.size() && words[j + 1].subtype == u"接続助詞" &&
-           (words[j + 1].surface == u"て" || words[j + 1].surface == u"で");
+    return j + 1 < words.size() && words[j + 1].subtype == u"接続助詞"_qs &&
+           (words[j + 1].surface == u"て"_qs || words[j + 1].surface == u"で"_qs);
 }
 
 // A predicate in a plain form right before a noun, or one that the next word carries on.
-bool modifiesNextNoun(QStringView text, const QList<Token>& words, qsizetype p)
+bool modifiesNextNoun(QStringView text, Tokens words, qsizetype p)
 {
     if (p + 1 >= words.size())
         return false;
@@ -120,13 +123,13 @@ bool modifiesNextNoun(QStringView text, const QList<Token>& words, qsizetype p)
     if (isPredicate(next))
         return true;
     const QString& form = words[p].conjugationForm;
-    return (form == u"基本形" || form == u"連体形" || form == u"音便基本形") && isNoun(next) &&
+    return (form == u"基本形"_qs || form == u"連体形"_qs || form == u"音便基本形"_qs) && isNoun(next) &&
            text.sliced(words[p].end, next.start - words[p].end).trimmed().isEmpty();
 }
 
 // Whether the particle at `i` stands in a clause that modifies a noun after it (その関数が定義
 // されている領域, 彼が書いた本): its predicate ends in a plain form right before a noun.
-bool inModifyingClause(QStringView text, const QList<Token>& words, qsizetype i)
+bool inModifyingClause(QStringView text, Tokens words, qsizetype i)
 {
     qsizetype p = i + 1;
     while (p < words.size() && !isPredicate(words[p])) {
@@ -147,8 +150,8 @@ bool inModifyingClause(QStringView text, const QList<Token>& words, qsizetype i)
     while (p + 1 < words.size()) {
         if (isPredicate(words[p + 1]))
             ++p;
-        else if (p + 2 < words.size() && words[p + 1].subtype == u"接続助詞" &&
-                 (words[p + 1].surface == u"て" || words[p + 1].surface == u"で") &&
+        else if (p + 2 < words.size() && words[p + 1].subtype == u"接続助詞"_qs &&
+                 (words[p + 1].surface == u"て"_qs || words[p + 1].surface == u"で"_qs) &&
                  isPredicate(words[p + 2]))
             p += 2;
         else
@@ -159,18 +162,18 @@ bool inModifyingClause(QStringView text, const QList<Token>& words, qsizetype i)
 
 // A comma ends the clause unless it only sets off a topic or a subject (私は、 彼が、); after
 // a condition (場合は、 ときは、) it does.
-bool commaEndsClause(const QList<Token>& words, qsizetype comma)
+bool commaEndsClause(Tokens words, qsizetype comma)
 {
     if (comma == 0)
         return true;
     const Token& before = words[comma - 1];
-    if (!(before.partOfSpeech == u"助詞" &&
-          (before.surface == u"は" || before.surface == u"が" || before.surface == u"も")))
+    if (!(before.partOfSpeech == u"助詞"_qs &&
+          (before.surface == u"は"_qs || before.surface == u"が"_qs || before.surface == u"も"_qs)))
         return true;
     // …のは、 ends a clause of its own: というのは、 行くのは、.
-    return before.surface != u"が" &&
+    return before.surface != u"が"_qs &&
            (isAdverbialWa(words, comma - 1) ||
-            (comma >= 2 && isNoun(words[comma - 2]) && words[comma - 2].subtype == u"非自立"));
+            (comma >= 2 && isNoun(words[comma - 2]) && words[comma - 2].subtype == u"非自立"_qs));
 }
 
 } // namespace
@@ -181,15 +184,17 @@ void doubledParticle(LineCheck& check)
 {
     const QList<Token>& tokens = *check.tokens;
     for (const Span& sentence : check.line.sentences()) {
-        const QList<Token> words = tokensIn(tokens, sentence);
+        const Tokens words = tokensIn(tokens, sentence);
         // Particle → where it last stood in the clause; text in brackets or quotes is a
         // sentence of its own, and the clause outside goes on after it.
-        QList<QHash<QString, qsizetype>> clauses(1);
+        // A clause holds a few particles: a short list, looked through, beats a hash.
+        using Seen = QVarLengthArray<std::pair<QString, qsizetype>, 8>;
+        QList<Seen> clauses(1);
         for (qsizetype i = 0; i < words.size(); ++i) {
             const Token& t = words[i];
-            QHash<QString, qsizetype>& seen = clauses.back();
+            Seen& seen = clauses.back();
             if (opensBracket(t)) {
-                clauses.append(QHash<QString, qsizetype>());
+                clauses.append(Seen());
                 continue;
             }
             if (closesBracket(t)) {
@@ -199,8 +204,8 @@ void doubledParticle(LineCheck& check)
             }
             // A predicate ends its clause, unless it only modifies the noun after it (会議で新しい
             // 方針で): the particles in such a clause were left out, and the clause around it goes on.
-            if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || t.surface == u":" ||
-                t.surface == u"：" || (isComma(t) && commaEndsClause(words, i))) {
+            if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || t.surface == u":"_qs ||
+                t.surface == u"："_qs || (isComma(t) && commaEndsClause(words, i))) {
                 seen.clear();
                 continue;
             }
@@ -209,43 +214,47 @@ void doubledParticle(LineCheck& check)
             // では, にも: the case particle and the topic after it are one particle.
             QString particle = t.surface;
             qsizetype last = i;
-            if (t.surface != u"は" && i + 1 < words.size() && joinsTopic(words[i + 1]) &&
+            if (t.surface != u"は"_qs && i + 1 < words.size() && joinsTopic(words[i + 1]) &&
                 words[i + 1].start == t.end)
                 particle += words[++last].surface;
             const Token& end = words[last];
             // て is no case particle, and ては is a condition.
             // は after another particle belongs to it: ては, に対しては, によっては.
-            if (t.surface == u"は" &&
+            if (t.surface == u"は"_qs &&
                 (isAdverbialWa(words, i) ||
-                 (i > 0 && words[i - 1].partOfSpeech == u"助詞" && words[i - 1].end == t.start)))
+                 (i > 0 && words[i - 1].partOfSpeech == u"助詞"_qs && words[i - 1].end == t.start)))
                 continue;
             // AもBも, にもにも and the like list things; での, への modify a noun; Xができる and
             // Xが分かる take their object with が.
             const Token* next = last + 1 < words.size() ? &words[last + 1] : nullptr;
             if (particle.endsWith(u'も') || (next && isParticle(*next, u"の")) ||
-                (particle == u"が" && next &&
-                 (next->baseForm == u"できる" || next->baseForm == u"出来る" || next->baseForm == u"分かる" ||
-                  next->baseForm == u"わかる"))) {
+                (particle == u"が"_qs && next &&
+                 (next->baseForm == u"できる"_qs || next->baseForm == u"出来る"_qs ||
+                  next->baseForm == u"分かる"_qs || next->baseForm == u"わかる"_qs))) {
                 i = last;
                 continue;
             }
             if (inModifyingClause(check.line.text(), words, last) ||
-                (particle == u"を" && startsParticleVerb(words, last + 1)) ||
-                (particle == u"から" && startsRange(words, last + 1))) {
+                (particle == u"を"_qs && startsParticleVerb(words, last + 1)) ||
+                (particle == u"から"_qs && startsRange(words, last + 1))) {
                 i = last;
                 continue;
             }
-            const auto before = seen.constFind(particle);
+            const auto before =
+                std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == particle; });
             // がが side by side is a word typed twice, which repeated-word reports.
-            if (before != seen.cend() && *before + 1 < i) {
+            if (before != seen.end() && before->second + 1 < i) {
                 // AとBと, AやBや: only nouns between the two make a list.
-                const bool listing = (particle == u"と" || particle == u"や") &&
-                                     std::all_of(words.begin() + *before + 1, words.begin() + i,
+                const bool listing = (particle == u"と"_qs || particle == u"や"_qs) &&
+                                     std::all_of(words.begin() + before->second + 1, words.begin() + i,
                                                  [](const Token& w) { return isNoun(w) || isComma(w); });
                 if (!listing)
                     check.add({t.start, end.end}, resString(Str::ProofDoubledParticle).arg(particle));
             }
-            seen.insert(particle, last);
+            if (before != seen.end())
+                before->second = last;
+            else
+                seen.append({particle, last});
             i = last;
         }
     }

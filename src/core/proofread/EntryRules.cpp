@@ -5,6 +5,10 @@
 #include "core/proofread/WordRules.h"
 #include "core/res/Strings.h"
 
+#include <QSet>
+
+#include <QVarLengthArray>
+
 namespace Proofread {
 namespace {
 
@@ -59,44 +63,44 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
     if (isListLine(line))
         return;
     for (const Span& sentence : line.sentences()) {
-        QList<Token> words;
+        QVarLengthArray<const Token*, 64> words;
         int quoted = 0;
         for (const Token& t : tokensIn(tokens, sentence)) {
-            if (t.surface == u"「" || t.surface == u"『")
+            if (t.surface == u"「"_qs || t.surface == u"『"_qs)
                 ++quoted;
-            else if ((t.surface == u"」" || t.surface == u"』") && quoted > 0)
+            else if ((t.surface == u"」"_qs || t.surface == u"』"_qs) && quoted > 0)
                 --quoted;
             else if (quoted == 0)
-                words.append(t);
+                words.append(&t);
         }
         qsizetype last = words.size() - 1;
         while (last >= 0 &&
-               (words[last].partOfSpeech == u"記号" ||
-                (words[last].partOfSpeech == u"助詞" && words[last].subtype.contains(u"終助詞"))))
+               (words[last]->partOfSpeech == u"記号"_qs ||
+                (words[last]->partOfSpeech == u"助詞"_qs && words[last]->subtype.contains(u"終助詞"))))
             --last;
-        if (last < 0 || !isPredicate(words[last]))
+        if (last < 0 || !isPredicate(*words[last]))
             continue;
         // A sentence ends in a finished form: 行った, 寒い, だ, です, ください. A verb's stem
         // as a noun (今年のふりかえり) or a form cut short votes for neither.
-        const QString& form = words[last].conjugationForm;
-        if (form != u"基本形" && form != u"音便基本形" && !form.startsWith(u"命令"))
+        const QString& form = words[last]->conjugationForm;
+        if (form != u"基本形"_qs && form != u"音便基本形"_qs && !form.startsWith(u"命令"))
             continue;
         qsizetype first = last;
-        while (first > 0 && words[first].partOfSpeech == u"助動詞" && isPredicate(words[first - 1]))
+        while (first > 0 && words[first]->partOfSpeech == u"助動詞"_qs && isPredicate(*words[first - 1]))
             --first;
         // After a colon, items separated by commas are a list, not the sentence's end.
-        const QStringView before = line.text().sliced(sentence.start, words[first].start - sentence.start);
+        const QStringView before = line.text().sliced(sentence.start, words[first]->start - sentence.start);
         const qsizetype colon = std::max(before.lastIndexOf(u':'), before.lastIndexOf(u'：'));
         if (colon >= 0 && (before.sliced(colon).contains(u'、') || before.sliced(colon).contains(u',')))
             continue;
         // The polite verbs are polite in any form and in kanji too: 参照して下さい, 御座います.
-        static const QStringList politeWords = {u"です"_qs,   u"ます"_qs,   u"くださる"_qs, u"下さる"_qs,
-                                                u"ござる"_qs, u"御座る"_qs, u"いただく"_qs, u"頂く"_qs,
-                                                u"いたす"_qs, u"致す"_qs};
+        static const QSet<QString> politeWords = {u"です"_qs,   u"ます"_qs,   u"くださる"_qs, u"下さる"_qs,
+                                                  u"ござる"_qs, u"御座る"_qs, u"いただく"_qs, u"頂く"_qs,
+                                                  u"いたす"_qs, u"致す"_qs};
         bool polite = false;
         for (qsizetype i = first; i <= last; ++i)
-            polite = polite || politeWords.contains(words[i].baseForm);
-        facts.votes.append({{words[first].start, words[last].end}, polite});
+            polite = polite || politeWords.contains(words[i]->baseForm);
+        facts.votes.append({{words[first]->start, words[last]->end}, polite});
     }
 }
 

@@ -5,7 +5,10 @@
 #include <map>
 #include <mecab.h>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace Proofread {
 namespace {
@@ -13,6 +16,32 @@ namespace {
 // The dictionary the rules read: IPADIC in UTF-8, whose features are part of speech,
 // three subdivisions, conjugation type and form, base form, reading and pronunciation.
 constexpr const char* IpadicUtf8 = "/var/lib/mecab/dic/ipadic-utf8";
+
+// The same few parts of speech and the same words come back line after line: each thread
+// keeps one string of each, shared by every token that holds it, instead of making a new
+// string for every field of every token.
+class Strings {
+public:
+    const QString& of(std::string_view utf8)
+    {
+        if (const auto known = table.find(utf8); known != table.end())
+            return known->second;
+        if (table.size() > MaxStrings)
+            table.clear();
+        return table.emplace(std::string(utf8), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
+            .first->second;
+    }
+
+private:
+    static constexpr size_t MaxStrings = 200000;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> table;
+};
+
+thread_local Strings strings;
 
 class MecabAnalyser final : public Analyser {
 public:
@@ -34,6 +63,7 @@ public:
         lattice->set_sentence(utf8.constData(), utf8.size());
         if (!tagger->parse(lattice))
             return tokens;
+        tokens.reserve(utf8.size() / 4 + 1);
         // Node offsets are UTF-8 bytes; walk the text alongside to place them in UTF-16.
         qsizetype byte = 0;
         qsizetype unit = 0;
@@ -58,10 +88,22 @@ public:
             token.start = unit;
             advanceTo(begin + node->length);
             token.end = unit;
-            token.surface = text.sliced(token.start, token.end - token.start).toString();
-            const QList<QByteArray> fields = QByteArray(node->feature).split(',');
-            const auto field = [&](qsizetype i) {
-                return i < fields.size() && fields[i] != "*" ? QString::fromUtf8(fields[i]) : QString();
+            token.surface = strings.of(std::string_view(node->surface, node->length));
+            // IPADIC's features: part of speech, three subdivisions, conjugation type and
+            // form, base form, reading, pronunciation; * where there is none.
+            std::string_view fields[8];
+            std::string_view rest(node->feature);
+            for (std::string_view& field : fields) {
+                const size_t comma = rest.find(',');
+                field = rest.substr(0, comma);
+                if (comma == std::string_view::npos) {
+                    rest = {};
+                    break;
+                }
+                rest.remove_prefix(comma + 1);
+            }
+            const auto field = [&](int i) -> QString {
+                return fields[i].empty() || fields[i] == "*" ? QString() : strings.of(fields[i]);
             };
             token.partOfSpeech = field(0);
             token.subtype = field(1);

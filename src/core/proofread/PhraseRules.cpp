@@ -4,21 +4,35 @@
 #include "core/proofread/RuleKit.h"
 #include "core/res/Strings.h"
 
+#include <QSet>
+
 namespace Proofread::Rule {
 namespace {
 
-void findPhrases(LineCheck& check, std::span<const Phrase> table, int message)
+QList<QStringView> wrongForms(std::span<const Phrase> table)
+{
+    QList<QStringView> forms;
+    for (const Phrase& phrase : table)
+        forms.append(QStringView(phrase.found));
+    return forms;
+}
+
+void findPhrases(LineCheck& check, std::span<const Phrase> table, const PhraseIndex& index, int message)
 {
     const QStringView text = check.line.text();
-    for (const Phrase& phrase : table) {
-        const QStringView wrong(phrase.found);
-        for (qsizetype at = text.indexOf(wrong); at >= 0; at = text.indexOf(wrong, at + wrong.size())) {
-            const Span span{at, at + wrong.size()};
-            if (!check.line.overlapsSkipped(span))
-                check.add(span, resString(message).arg(wrong, QStringView(phrase.instead)),
-                          QString::fromUtf16(phrase.instead));
-        }
-    }
+    // A phrase found again inside its own last find is no second find.
+    QList<qsizetype> lastEnd(qsizetype(table.size()), 0);
+    index.find(text, [&](qsizetype at, qsizetype i) {
+        const Phrase& phrase = table[size_t(i)];
+        const Span span{at, at + qsizetype(std::char_traits<char16_t>::length(phrase.found))};
+        if (at < lastEnd[i])
+            return false;
+        lastEnd[i] = span.end;
+        if (!check.line.overlapsSkipped(span))
+            check.add(span, resString(message).arg(QStringView(phrase.found), QStringView(phrase.instead)),
+                      QString::fromUtf16(phrase.instead));
+        return false;
+    });
 }
 
 // The potential stem of a verb in its dictionary form, for …ことができる: 読む → 読め,
@@ -27,18 +41,18 @@ void findPhrases(LineCheck& check, std::span<const Phrase> table, int message)
 // させられる read as the passive first.
 QString potentialStem(const Token& verb)
 {
-    static const QStringList none = {u"分かる"_qs, u"わかる"_qs, u"解る"_qs,   u"判る"_qs,  u"知る"_qs,
-                                     u"ある"_qs,   u"要る"_qs,   u"見える"_qs, u"見る"_qs,  u"聞こえる"_qs,
-                                     u"できる"_qs, u"出来る"_qs, u"せる"_qs,   u"させる"_qs};
-    if (verb.partOfSpeech != u"動詞" || verb.conjugationForm != u"基本形" || verb.surface != verb.baseForm ||
-        none.contains(verb.baseForm) || verb.surface.size() < 2)
+    static const QSet<QString> none = {u"分かる"_qs, u"わかる"_qs, u"解る"_qs,   u"判る"_qs,  u"知る"_qs,
+                                       u"ある"_qs,   u"要る"_qs,   u"見える"_qs, u"見る"_qs,  u"聞こえる"_qs,
+                                       u"できる"_qs, u"出来る"_qs, u"せる"_qs,   u"させる"_qs};
+    if (verb.partOfSpeech != u"動詞"_qs || verb.conjugationForm != u"基本形"_qs ||
+        verb.surface != verb.baseForm || none.contains(verb.baseForm) || verb.surface.size() < 2)
         return {};
     const QString stem = verb.surface.chopped(1);
-    if (verb.conjugation == u"一段")
+    if (verb.conjugation == u"一段"_qs)
         return stem + u"られ"_qs;
     if (verb.conjugation.startsWith(u"カ変"))
-        return (verb.surface == u"くる" ? u"こ"_qs : stem) + u"られ"_qs;
-    if (!verb.conjugation.startsWith(u"五段") || verb.conjugation == u"五段・ラ行特殊")
+        return (verb.surface == u"くる"_qs ? u"こ"_qs : stem) + u"られ"_qs;
+    if (!verb.conjugation.startsWith(u"五段") || verb.conjugation == u"五段・ラ行特殊"_qs)
         return {};
     static const QString uRow = u"うくぐすつぬぶむる"_qs;
     static const QString eRow = u"えけげせてねべめれ"_qs;
@@ -55,9 +69,9 @@ void findPotentialPhrases(LineCheck& check, const QList<Token>& tokens)
         const Token& koto = tokens[i + 1];
         const Token& ga = tokens[i + 2];
         const Token& dekiru = tokens[i + 3];
-        if ((koto.surface != u"こと" && koto.surface != u"事") || koto.partOfSpeech != u"名詞" ||
-            ga.surface != u"が" || ga.subtype != u"格助詞" ||
-            (dekiru.baseForm != u"できる" && dekiru.baseForm != u"出来る") || koto.start != verb.end ||
+        if ((koto.surface != u"こと"_qs && koto.surface != u"事"_qs) || koto.partOfSpeech != u"名詞"_qs ||
+            ga.surface != u"が"_qs || ga.subtype != u"格助詞"_qs ||
+            (dekiru.baseForm != u"できる"_qs && dekiru.baseForm != u"出来る"_qs) || koto.start != verb.end ||
             ga.start != koto.end || dekiru.start != ga.end)
             continue;
         const QString potential = potentialStem(verb);
@@ -79,12 +93,14 @@ void findPotentialPhrases(LineCheck& check, const QList<Token>& tokens)
 
 void misuse(LineCheck& check)
 {
-    findPhrases(check, misusePhrases(), Str::ProofMisuse);
+    static const PhraseIndex index(wrongForms(misusePhrases()));
+    findPhrases(check, misusePhrases(), index, Str::ProofMisuse);
 }
 
 void redundant(LineCheck& check)
 {
-    findPhrases(check, redundantPhrases(), Str::ProofRedundant);
+    static const PhraseIndex index(wrongForms(redundantPhrases()));
+    findPhrases(check, redundantPhrases(), index, Str::ProofRedundant);
 }
 
 void dictionary(LineCheck& check)
@@ -112,7 +128,8 @@ void dictionary(LineCheck& check)
 
 void kotoGaDekiru(LineCheck& check)
 {
-    findPhrases(check, wordyPhrases(), Str::ProofWordy);
+    static const PhraseIndex index(wrongForms(wordyPhrases()));
+    findPhrases(check, wordyPhrases(), index, Str::ProofWordy);
     if (check.tokens)
         findPotentialPhrases(check, *check.tokens);
 }

@@ -1,5 +1,6 @@
 #include "core/proofread/PhraseTables.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace Proofread {
@@ -93,6 +94,16 @@ constexpr const char16_t* hedges[] = {
     u"と思う",       u"と思われる",     u"と思われます", u"気がする",       u"気がします",
 };
 } // namespace
+
+PhraseIndex::PhraseIndex(const QList<QStringView>& list) : phrases(list)
+{
+    for (qsizetype i = 0; i < phrases.size(); ++i)
+        if (!phrases[i].isEmpty())
+            byFirst[phrases[i].front().unicode()].append(i);
+    for (QList<qsizetype>& candidates : byFirst)
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](qsizetype a, qsizetype b) { return phrases[a].size() > phrases[b].size(); });
+}
 
 std::span<const Phrase> misusePhrases()
 {

@@ -1,9 +1,39 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QStringView>
 #include <array>
 #include <span>
 
 namespace Proofread {
+
+// Looks for many phrases in a text in one pass: each position is looked up by its character.
+class PhraseIndex {
+public:
+    // The phrases must outlive the index; empty ones are left out.
+    explicit PhraseIndex(const QList<QStringView>& phrases);
+    bool isEmpty() const { return byFirst.isEmpty(); }
+    // Calls found(position, phrase) for each phrase that starts at each position of `text`,
+    // by position and, at one position, the longest first; found returns true when it wants
+    // no shorter one there.
+    template <typename Found> void find(QStringView text, Found found) const
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto candidates = byFirst.constFind(text[i].unicode());
+            if (candidates == byFirst.cend())
+                continue;
+            const QStringView rest = text.sliced(i);
+            for (qsizetype phrase : *candidates)
+                if (rest.startsWith(phrases[phrase]) && found(i, phrase))
+                    break;
+        }
+    }
+
+private:
+    QList<QStringView> phrases;
+    QHash<char16_t, QList<qsizetype>> byFirst;
+};
 
 // A phrase and what to write instead.
 struct Phrase {

@@ -76,7 +76,25 @@ private:
     const QString* id = nullptr;
 };
 
+// A stretch of a line's tokens, in order, without copies.
+class Tokens {
+public:
+    Tokens(const Token* first, const Token* last) : first(first), last(last) {}
+    Tokens(const QList<Token>& all) : first(all.constData()), last(all.constData() + all.size()) {}
+    qsizetype size() const { return last - first; }
+    bool isEmpty() const { return first == last; }
+    const Token& operator[](qsizetype i) const { return first[i]; }
+    const Token* begin() const { return first; }
+    const Token* end() const { return last; }
+    const Token& front() const { return *first; }
+    const Token& back() const { return last[-1]; }
+
+private:
+    const Token* first;
+    const Token* last;
+};
+
 // Tokens wholly inside `span`.
-QList<Token> tokensIn(const QList<Token>& tokens, Span span);
+Tokens tokensIn(const QList<Token>& tokens, Span span);
 
 } // namespace Proofread

@@ -4,6 +4,10 @@
 #include "core/proofread/RuleKit.h"
 #include "core/res/Strings.h"
 
+#include <QSet>
+
+#include <QVarLengthArray>
+
 namespace Proofread {
 
 qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView phrase)
@@ -25,12 +29,12 @@ qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView p
 
 bool isComma(const Token& t)
 {
-    return t.surface == u"、" || t.surface == u"，";
+    return t.surface == u"、"_qs || t.surface == u"，"_qs;
 }
 
 bool isPredicate(const Token& t)
 {
-    return t.partOfSpeech == u"動詞" || t.partOfSpeech == u"形容詞" || t.partOfSpeech == u"助動詞";
+    return t.partOfSpeech == u"動詞"_qs || t.partOfSpeech == u"形容詞"_qs || t.partOfSpeech == u"助動詞"_qs;
 }
 
 std::optional<QString> reshaped(QStringView surface, QStringView base, QStringView word)
@@ -48,15 +52,15 @@ namespace {
 
 bool isNegative(const Token& t)
 {
-    return t.baseForm == u"ない" && (t.partOfSpeech == u"助動詞" || t.partOfSpeech == u"形容詞");
+    return t.baseForm == u"ない"_qs && (t.partOfSpeech == u"助動詞"_qs || t.partOfSpeech == u"形容詞"_qs);
 }
 
 // A word that can be an item of a bare list: a noun that is not an adverb of time or a
 // dependent noun.
 bool isListNoun(const Token& t)
 {
-    return t.partOfSpeech == u"名詞" && t.subtype != u"副詞可能" && t.subtype != u"非自立" &&
-           t.subtype != u"接続詞的";
+    return t.partOfSpeech == u"名詞"_qs && t.subtype != u"副詞可能"_qs && t.subtype != u"非自立"_qs &&
+           t.subtype != u"接続詞的"_qs;
 }
 
 } // namespace
@@ -68,21 +72,21 @@ void raNuki(LineCheck& check)
     const QList<Token>& tokens = *check.tokens;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
-        if (t.partOfSpeech != u"動詞")
+        if (t.partOfSpeech != u"動詞"_qs)
             continue;
         // IPADIC keeps these two as verbs of their own.
-        if (t.baseForm == u"見れる" || t.baseForm == u"来れる" || t.baseForm == u"これる") {
+        if (t.baseForm == u"見れる"_qs || t.baseForm == u"来れる"_qs || t.baseForm == u"これる"_qs) {
             QString correct = t.surface;
             correct.insert(correct.indexOf(u'れ'), u'ら');
             check.add({t.start, t.end}, resString(Str::ProofRaNuki).arg(correct), correct);
             continue;
         }
-        if (i + 1 >= tokens.size() || t.conjugationForm != u"未然形" ||
+        if (i + 1 >= tokens.size() || t.conjugationForm != u"未然形"_qs ||
             !(t.conjugation.startsWith(u"一段") || t.conjugation.startsWith(u"カ変")))
             continue;
         const Token& next = tokens[i + 1];
-        if (next.start != t.end || next.partOfSpeech != u"動詞" || next.subtype != u"接尾" ||
-            next.baseForm != u"れる")
+        if (next.start != t.end || next.partOfSpeech != u"動詞"_qs || next.subtype != u"接尾"_qs ||
+            next.baseForm != u"れる"_qs)
             continue;
         const QString correct = t.surface + u'ら' + next.surface;
         check.add({t.start, next.end}, resString(Str::ProofRaNuki).arg(correct), correct);
@@ -93,8 +97,8 @@ void repeatedWord(LineCheck& check)
 {
     const QList<Token>& tokens = *check.tokens;
     // Doubled on purpose: ellipses and dashes, and the parts of speech that double for effect.
-    static const QStringList meant = {u"…"_qs,  u"‥"_qs,  u"―"_qs,  u"─"_qs,
-                                      u"ー"_qs, u"・"_qs, u"〜"_qs, u"～"_qs};
+    static const QSet<QString> meant = {u"…"_qs,  u"‥"_qs,  u"―"_qs,  u"─"_qs,
+                                        u"ー"_qs, u"・"_qs, u"〜"_qs, u"～"_qs};
     for (qsizetype i = 1; i < tokens.size(); ++i) {
         const Token& a = tokens[i - 1];
         const Token& b = tokens[i];
@@ -102,7 +106,7 @@ void repeatedWord(LineCheck& check)
             meant.contains(a.surface))
             continue;
         // 一つ一つ, ひとつひとつ: one by one.
-        if (a.partOfSpeech == u"副詞" || a.partOfSpeech == u"感動詞" || a.subtype == u"数" ||
+        if (a.partOfSpeech == u"副詞"_qs || a.partOfSpeech == u"感動詞"_qs || a.subtype == u"数"_qs ||
             a.surface.startsWith(u'一') || a.surface.startsWith(u"ひと"))
             continue;
         // Katakana sounds split in two: ドキ ドキ, ワク ワク.
@@ -140,7 +144,8 @@ void doubledGa(LineCheck& check)
     for (const Span& sentence : line.sentences()) {
         int seen = 0;
         for (const Token& t : tokensIn(tokens, sentence))
-            if (t.surface == u"が" && t.partOfSpeech == u"助詞" && t.subtype == u"接続助詞" && ++seen > 1)
+            if (t.surface == u"が"_qs && t.partOfSpeech == u"助詞"_qs && t.subtype == u"接続助詞"_qs &&
+                ++seen > 1)
                 check.add({t.start, t.end}, resString(Str::ProofDoubledGa));
     }
 }
@@ -167,23 +172,25 @@ void tooManyCommas(LineCheck& check)
     const QList<Token>& tokens = *check.tokens;
     const int most = check.threshold;
     for (const Span& sentence : line.sentences()) {
-        // The sentence's stretches between commas.
-        QList<QList<Token>> items(1);
+        // The sentence's stretches between commas, up to a colon: after one, commas separate
+        // the items of a list (機能として: A、B、そして C).
+        // Of each stretch, whether it ends in a noun, as the items of a list do (文字色、背景色、
+        // リンクの色、).
+        QVarLengthArray<bool, 16> listed{false};
         for (const Token& t : tokensIn(tokens, sentence)) {
+            if (t.surface.contains(u':') || t.surface.contains(u'：'))
+                break;
             if (isComma(t))
-                items.append(QList<Token>());
+                listed.append(false);
             else
-                items.back().append(t);
+                listed.back() = isListNoun(t);
         }
-        // An item of a list ends in a noun: 文字色、背景色、リンクの色、.
-        const auto listed = [](const QList<Token>& item) {
-            return !item.isEmpty() && isListNoun(item.back());
-        };
+        const qsizetype items = listed.size();
         int counted = 0;
         bool previousInList = false;
-        for (qsizetype k = 0; k + 1 < items.size(); ++k) {
+        for (qsizetype k = 0; k + 1 < items; ++k) {
             // 名詞、名詞、名詞を: the last item carries the particle of the whole list.
-            const bool inList = listed(items[k]) && (listed(items[k + 1]) || previousInList);
+            const bool inList = listed[k] && (listed[k + 1] || previousInList);
             if (!inList)
                 ++counted;
             previousInList = inList;
