@@ -2,7 +2,7 @@
 """Writes Japanese prose that people wrote, taken from Debian's Japanese manual pages
 (package manpages-ja), into a folder: one UTF-8 file per page, one paragraph per line.
 
-    extract.py OUT_DIR [--stride N] [--page-chars N] [--pages DIR]
+    extract.py OUT_DIR [--stride N] [--offset N] [--page-chars N] [--pages DIR]
 
 Only running text is kept: headings, option tags, synopses, tables, examples and
 paragraphs that are mostly not Japanese are left out. Every N-th page (sorted by section
@@ -186,6 +186,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("out")
     parser.add_argument("--stride", type=int, default=10)
+    parser.add_argument("--offset", type=int, default=0,
+                        help="start at this page: another slice, held out from the one the rules were tuned on")
     parser.add_argument("--page-chars", type=int, default=1100,
                         help="whole paragraphs from a page's start up to this many characters")
     parser.add_argument("--pages", default="/usr/share/man/ja")
@@ -200,7 +202,7 @@ def main():
         sys.exit(f"no manual pages under {args.pages}: apt-get install manpages-ja")
     os.makedirs(args.out, exist_ok=True)
     total_pages = total_paragraphs = total_chars = 0
-    for page in pages[::args.stride]:
+    for page in pages[args.offset::args.stride]:
         opener = gzip.open if page.endswith(".gz") else open
         with opener(page, "rt", encoding="utf-8", errors="replace") as f:
             source = f.read()

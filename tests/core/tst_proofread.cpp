@@ -347,7 +347,8 @@ void TestProofread::analyserRules_data()
     row("思い出す, と言った", "weak-phrase", u"昔を思い出す。確かだと言った。"_qs, {});
 
     row("私は彼は", "doubled-particle", u"私は彼は好きだ。"_qs, {u"1:4-5"_qs});
-    row("a comma between", "doubled-particle", u"私は、彼は好きだ。"_qs, {u"1:5-6"_qs});
+    row("a topic set off by a comma, then は of contrast", "doubled-particle", u"私は、彼は好きだ。"_qs, {});
+    row("が on both sides of a comma", "doubled-particle", u"私が、彼が行く。"_qs, {u"1:5-6"_qs});
     row("東京に大阪に", "doubled-particle", u"東京に大阪に行った。"_qs, {u"1:6-7"_qs});
     row("adverbial 最後に", "doubled-particle", u"歩き、最後に駅前のホテルに泊まりました。"_qs, {});
     row("に of time and purpose", "doubled-particle",
@@ -385,6 +386,11 @@ void TestProofread::analyserRules_data()
         u"設定ファイル (デフォルトでは /etc/x) は、起動時に読む。デバッグ (setsockopt を参照) をオンにする。"
         u"情報をダンプ (格納) するファイル名を指定する。"_qs,
         {});
+    row("として, ことはない, ではなく, 無効にする, をもとに, 度毎に, 実際には", "doubled-particle",
+        u"ディレクトリをルートとしてファイルを調べる。文字列は、置換されることはない。行頭ではなくコメントを"
+        u"使う。"
+        u"ローカルに無効にする。情報をもとに作成を行う。スコアは度毎にその数に比例する。実際にはこれは問題にはならない。"_qs,
+        {});
     row("relative clauses, を用いて, ranges, 通常は, ができる", "doubled-particle",
         u"値がその関数が定義されている領域に入らない。ページを grohtml デバイスを用いて整形する。"
         u"0x00 から 0x7f のバイトに符号化する。関数は通常は値を返す。引数が可変長引数で型チェックができない。"_qs,
@@ -412,8 +418,9 @@ void TestProofread::analyserRules_data()
         u"設定を変更します。詳細は本を参照して下さい。結果を表示します。参照下さい。"_qs, {});
     row("a plain entry, one 下さい", "mixed-style",
         u"設定を変える。詳細は本を参照下さい。結果を表示する。"_qs, {u"1:15-18"_qs});
-    row("頂く, 致す, 御座います are polite", "mixed-style",
-        u"ご確認頂く。よろしくお願い致す。ありがとう御座います。本を読みます。"_qs, {});
+    row("頂きます, 致します, 御座います are polite; いただきたい is plain", "mixed-style",
+        u"ご確認頂きます。よろしくお願い致します。ありがとう御座います。ご覧いただきたい。"_qs,
+        {u"1:34-40"_qs});
     row("list items keep a style of their own", "mixed-style",
         u"名前を表示します。\n名前を表示する\n大きさを表示する\nシャッフルする。同じキーは並べる。\n一時ファ"
         u"イルを圧縮する\n"
@@ -464,6 +471,8 @@ void TestProofread::analyserRules_data()
         u"りんご、みかん、バナナ、ぶどうを買い、帰った。"_qs, {});
     row("a list of noun phrases", "too-many-commas",
         u"色を取ります: 文字色、背景色、リンクの色、訪問したリンクの色、そして選んだリンクの色です。"_qs, {});
+    row("a list after a colon", "too-many-commas",
+        u"機能として: 制御、プロトコルに基づく、名前の探査、防御、そして、別の防御、などがある。"_qs, {});
     row("list of names", "too-many-commas", u"東京、大阪、名古屋、福岡、札幌。"_qs, {});
     row("threshold 1, 昨日 is no item", "too-many-commas", u"昨日、東京、大阪、京都に行った。"_qs, {}, 1);
     row("threshold 1, two commas", "too-many-commas", u"寒く、暗く、つらい。次、"_qs, {u"1:1-11"_qs}, 1);

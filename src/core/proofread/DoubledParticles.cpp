@@ -48,6 +48,14 @@ bool isAdverbNoun(const Token& t)
     return isNoun(t) && (t.subtype == u"副詞可能"_qs || t.detail == u"副詞可能"_qs);
 }
 
+// として, について, によって, に対して: a particle made of a verb's て form ends a clause as the
+// verb would.
+bool endsLikeVerb(const Token& t)
+{
+    return t.partOfSpeech == u"助詞"_qs && t.detail == u"連語"_qs && t.surface.size() > 1 &&
+           (t.surface.endsWith(u'て') || t.surface.endsWith(u'で'));
+}
+
 bool joinsTopic(const Token& t)
 {
     return t.partOfSpeech == u"助詞"_qs && t.subtype == u"係助詞"_qs &&
@@ -62,14 +70,21 @@ bool isAdverbialNi(Tokens words, qsizetype i)
         return false;
     // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
     static const QSet<QString> adverbNouns = {
-        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs,
-        u"交互"_qs,   u"逆"_qs,   u"春"_qs,     u"夏"_qs,   u"秋"_qs,     u"冬"_qs,
-        u"正月"_qs,   u"連休"_qs, u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs,
-        u"かわり"_qs, u"同時"_qs, u"通り"_qs,   u"直前"_qs, u"直後"_qs};
+        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs, u"交互"_qs,
+        u"逆"_qs,     u"春"_qs,   u"夏"_qs,     u"秋"_qs,   u"冬"_qs,     u"正月"_qs, u"連休"_qs,
+        u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs, u"かわり"_qs, u"同時"_qs, u"通り"_qs,
+        u"直前"_qs,   u"直後"_qs, u"ごと"_qs,   u"毎"_qs,   u"度"_qs,     u"たび"_qs};
     const Token& noun = words[i - 1];
-    if (!isNoun(noun) || noun.end != words[i].start)
+    if (noun.end != words[i].start)
         return false;
-    if (isAdverbNoun(noun) || noun.subtype == u"非自立"_qs || adverbNouns.contains(noun.surface))
+    // 実際に, 特に: an adverb with に.
+    if (noun.partOfSpeech == u"副詞"_qs)
+        return true;
+    if (!isNoun(noun))
+        return false;
+    // 無効にする, 静かに: an adjectival noun's adverb.
+    if (isAdverbNoun(noun) || noun.subtype == u"非自立"_qs || noun.subtype == u"形容動詞語幹"_qs ||
+        adverbNouns.contains(noun.surface))
         return true;
     // A counter after a number: 三時に, 5日に.
     return noun.subtype == u"接尾"_qs && i >= 2 && words[i - 2].subtype == u"数"_qs;
@@ -86,7 +101,8 @@ bool isAdverbialWa(Tokens words, qsizetype i)
     if (i == 0)
         return false;
     const Token& noun = words[i - 1];
-    return isNoun(noun) && noun.end == words[i].start && adverbNouns.contains(noun.surface);
+    return noun.end == words[i].start &&
+           ((isNoun(noun) && adverbNouns.contains(noun.surface)) || noun.partOfSpeech == u"副詞"_qs);
 }
 
 // AからBまで, AからBの: a range, not a starting point.
@@ -97,9 +113,14 @@ bool startsRange(Tokens words, qsizetype j)
     return j < words.size() && (isParticle(words[j], u"まで") || isParticle(words[j], u"の"));
 }
 
-// Xを用いて, Xを使って, Xを通じて: を with a verb's て form that works as one particle.
+// Xを用いて, Xを使って, Xを通じて: を with a verb's て form that works as one particle; and
+// Xをもとに, Xを中心に, Xを対象に, which work so too.
 bool startsParticleVerb(Tokens words, qsizetype j)
 {
+    static const QSet<QString> bases = {u"もと"_qs, u"基"_qs,   u"元"_qs,   u"中心"_qs,
+                                        u"対象"_qs, u"前提"_qs, u"基準"_qs, u"目的"_qs};
+    if (j + 1 < words.size() && bases.contains(words[j].surface) && isParticle(words[j + 1], u"に"))
+        return true;
     static const QSet<QString> verbs = {u"用いる"_qs, u"使う"_qs,   u"通じる"_qs, u"通す"_qs, u"介する"_qs,
                                         u"除く"_qs,   u"含める"_qs, u"伴う"_qs,   u"問う"_qs, u"めぐる"_qs,
                                         u"巡る"_qs,   u"はじめ"_qs, u"始め"_qs};
@@ -127,6 +148,16 @@ bool modifiesNextNoun(QStringView text, Tokens words, qsizetype p)
            text.sliced(words[p].end, next.start - words[p].end).trimmed().isEmpty();
 }
 
+// A comma ends the clause unless it only sets off a subject (彼が、) or lists with も; after a
+// topic (私は、) the rest is said of it, and a は there contrasts.
+bool commaEndsClause(Tokens words, qsizetype comma)
+{
+    if (comma == 0)
+        return true;
+    const Token& before = words[comma - 1];
+    return !(before.partOfSpeech == u"助詞"_qs && (before.surface == u"が"_qs || before.surface == u"も"_qs));
+}
+
 // Whether the particle at `i` stands in a clause that modifies a noun after it (その関数が定義
 // されている領域, 彼が書いた本): its predicate ends in a plain form right before a noun.
 bool inModifyingClause(QStringView text, Tokens words, qsizetype i)
@@ -139,7 +170,7 @@ bool inModifyingClause(QStringView text, Tokens words, qsizetype i)
             do
                 depth += opensBracket(words[p]) ? 1 : closesBracket(words[p]) ? -1 : 0;
             while (depth > 0 && ++p < words.size());
-        } else if (isComma(words[p]) || closesBracket(words[p])) {
+        } else if ((isComma(words[p]) && commaEndsClause(words, p)) || closesBracket(words[p])) {
             return false;
         }
         ++p;
@@ -158,22 +189,6 @@ bool inModifyingClause(QStringView text, Tokens words, qsizetype i)
             break;
     }
     return modifiesNextNoun(text, words, p);
-}
-
-// A comma ends the clause unless it only sets off a topic or a subject (私は、 彼が、); after
-// a condition (場合は、 ときは、) it does.
-bool commaEndsClause(Tokens words, qsizetype comma)
-{
-    if (comma == 0)
-        return true;
-    const Token& before = words[comma - 1];
-    if (!(before.partOfSpeech == u"助詞"_qs &&
-          (before.surface == u"は"_qs || before.surface == u"が"_qs || before.surface == u"も"_qs)))
-        return true;
-    // …のは、 ends a clause of its own: というのは、 行くのは、.
-    return before.surface != u"が"_qs &&
-           (isAdverbialWa(words, comma - 1) ||
-            (comma >= 2 && isNoun(words[comma - 2]) && words[comma - 2].subtype == u"非自立"_qs));
 }
 
 } // namespace
@@ -204,8 +219,8 @@ void doubledParticle(LineCheck& check)
             }
             // A predicate ends its clause, unless it only modifies the noun after it (会議で新しい
             // 方針で): the particles in such a clause were left out, and the clause around it goes on.
-            if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || t.surface == u":"_qs ||
-                t.surface == u"："_qs || (isComma(t) && commaEndsClause(words, i))) {
+            if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || endsLikeVerb(t) ||
+                t.surface == u":"_qs || t.surface == u"："_qs || (isComma(t) && commaEndsClause(words, i))) {
                 seen.clear();
                 continue;
             }
@@ -218,15 +233,26 @@ void doubledParticle(LineCheck& check)
                 words[i + 1].start == t.end)
                 particle += words[++last].surface;
             const Token& end = words[last];
-            // て is no case particle, and ては is a condition.
-            // は after another particle belongs to it: ては, に対しては, によっては.
-            if (t.surface == u"は"_qs &&
-                (isAdverbialWa(words, i) ||
-                 (i > 0 && words[i - 1].partOfSpeech == u"助詞"_qs && words[i - 1].end == t.start)))
+            // は after another particle belongs to it: ては, に対しては, によっては. After a word of
+            // time or condition (実際には, 場合は) it makes an adverb; after こと or の (見ることは
+            // できない, 行くのは) a clause of its own.
+            const Token* previous = i > 0 && words[i - 1].end == t.start ? &words[i - 1] : nullptr;
+            if (particle.endsWith(u'は') &&
+                (isAdverbialWa(words, i) || (previous && previous->partOfSpeech == u"助詞"_qs) ||
+                 (previous && isNoun(*previous) && previous->subtype == u"非自立"_qs &&
+                  (previous->surface == u"こと"_qs || previous->surface == u"の"_qs ||
+                   previous->surface == u"もの"_qs || previous->surface == u"わけ"_qs)))) {
+                i = last;
                 continue;
+            }
             // AもBも, にもにも and the like list things; での, への modify a noun; Xができる and
             // Xが分かる take their object with が.
             const Token* next = last + 1 < words.size() ? &words[last + 1] : nullptr;
+            // ではない, ではなく: not a place but the copula denied.
+            if (particle == u"では"_qs && next && next->baseForm == u"ない"_qs) {
+                i = last;
+                continue;
+            }
             if (particle.endsWith(u'も') || (next && isParticle(*next, u"の")) ||
                 (particle == u"が"_qs && next &&
                  (next->baseForm == u"できる"_qs || next->baseForm == u"出来る"_qs ||

@@ -93,10 +93,9 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
         const qsizetype colon = std::max(before.lastIndexOf(u':'), before.lastIndexOf(u'：'));
         if (colon >= 0 && (before.sliced(colon).contains(u'、') || before.sliced(colon).contains(u',')))
             continue;
-        // The polite verbs are polite in any form and in kanji too: 参照して下さい, 御座います.
-        static const QSet<QString> politeWords = {u"です"_qs,   u"ます"_qs,   u"くださる"_qs, u"下さる"_qs,
-                                                  u"ござる"_qs, u"御座る"_qs, u"いただく"_qs, u"頂く"_qs,
-                                                  u"いたす"_qs, u"致す"_qs};
+        // ですます, and くださる in any form, in kana or kanji (参照して下さい). 頂く, 致す and 御座る
+        // are polite with ます (頂きます, 御座います) and plain without it (ご覧いただきたい).
+        static const QSet<QString> politeWords = {u"です"_qs, u"ます"_qs, u"くださる"_qs, u"下さる"_qs};
         bool polite = false;
         for (qsizetype i = first; i <= last; ++i)
             polite = polite || politeWords.contains(words[i]->baseForm);
