@@ -136,6 +136,8 @@ void TestProofread::rules_data()
     row("face (^^ゞ", "unmatched-bracket", u"ありがとう(^^ゞ"_qs, {});
     row("face (*^^*)", "unmatched-bracket", u"(*^^*)"_qs, {});
     row("bracket in a tag", "unmatched-bracket", u"<a href=\"x(\">リンク</a>"_qs, {});
+    row("an item's mark b), and \\( as code", "unmatched-bracket",
+        u"b) 項目と 1) 番号。文字は \\(aq で得る"_qs, {});
     row("brackets a line apart", "unmatched-bracket", u"「一\n二」"_qs, {u"1:1-2"_qs, u"2:2-3"_qs});
 
     row("りんご[k]を", "stray-latin", u"りんごkを"_qs, {u"1:4-5="_qs});
@@ -340,6 +342,7 @@ void TestProofread::analyserRules_data()
 
     row("ですが、ましたが", "doubled-ga", u"雨ですが、行きましたが、寒かった。"_qs, {u"1:11-12"_qs});
     row("one が per sentence", "doubled-ga", u"雨ですが、行った。寒いが、楽しい。"_qs, {});
+    row("持とうが持つまいが", "doubled-ga", u"疑問を持とうが持つまいが、次の手順で動く。"_qs, {});
     row("case が twice", "doubled-ga", u"私が行くが、彼が来る。"_qs, {});
 
     row("かもしれない, と思います", "weak-phrase", u"雨かもしれない。良いと思います。"_qs,
@@ -390,6 +393,12 @@ void TestProofread::analyserRules_data()
         u"ディレクトリをルートとしてファイルを調べる。文字列は、置換されることはない。行頭ではなくコメントを"
         u"使う。"
         u"ローカルに無効にする。情報をもとに作成を行う。スコアは度毎にその数に比例する。実際にはこれは問題にはならない。"_qs,
+        {});
+    row("せずに, に続けて, つぎに, AよりBやCより, …の場合もしくは…が", "doubled-particle",
+        u"ファイルを変換せずに単に出力ファイルにコピーする。後ろにモジュール名に続けて指定する。"
+        u"つぎにそのファイルをディスクにコピーする。ヘッダーより前やフッターより後の行を無視する。"
+        u"ファイルがディレクトリの場合もしくはファイルが許可を持つ場合に使う。"
+        u"設定もできる (ダッシュを前につけること)が、コマンドラインオプションが優先される。"_qs,
         {});
     row("relative clauses, を用いて, ranges, 通常は, ができる", "doubled-particle",
         u"値がその関数が定義されている領域に入らない。ページを grohtml デバイスを用いて整形する。"
@@ -473,6 +482,8 @@ void TestProofread::analyserRules_data()
         u"色を取ります: 文字色、背景色、リンクの色、訪問したリンクの色、そして選んだリンクの色です。"_qs, {});
     row("a list after a colon", "too-many-commas",
         u"機能として: 制御、プロトコルに基づく、名前の探査、防御、そして、別の防御、などがある。"_qs, {});
+    row("commas of code are no 読点", "too-many-commas",
+        u"on の場合は、ESC [ A, ESC [ B などの代わりに、ESC O A, ESC O B などが送出される。"_qs, {});
     row("list of names", "too-many-commas", u"東京、大阪、名古屋、福岡、札幌。"_qs, {});
     row("threshold 1, 昨日 is no item", "too-many-commas", u"昨日、東京、大阪、京都に行った。"_qs, {}, 1);
     row("threshold 1, two commas", "too-many-commas", u"寒く、暗く、つらい。次、"_qs, {u"1:1-11"_qs}, 1);

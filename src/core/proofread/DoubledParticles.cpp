@@ -70,15 +70,16 @@ bool isAdverbialNi(Tokens words, qsizetype i)
         return false;
     // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
     static const QSet<QString> adverbNouns = {
-        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs, u"交互"_qs,
-        u"逆"_qs,     u"春"_qs,   u"夏"_qs,     u"秋"_qs,   u"冬"_qs,     u"正月"_qs, u"連休"_qs,
-        u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs, u"かわり"_qs, u"同時"_qs, u"通り"_qs,
-        u"直前"_qs,   u"直後"_qs, u"ごと"_qs,   u"毎"_qs,   u"度"_qs,     u"たび"_qs};
+        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs,
+        u"交互"_qs,   u"逆"_qs,   u"春"_qs,     u"夏"_qs,   u"秋"_qs,     u"冬"_qs,
+        u"正月"_qs,   u"連休"_qs, u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs,
+        u"かわり"_qs, u"同時"_qs, u"通り"_qs,   u"直前"_qs, u"直後"_qs,   u"ごと"_qs,
+        u"毎"_qs,     u"度"_qs,   u"たび"_qs,   u"次"_qs,   u"つぎ"_qs,   u"先"_qs};
     const Token& noun = words[i - 1];
     if (noun.end != words[i].start)
         return false;
-    // 実際に, 特に: an adverb with に.
-    if (noun.partOfSpeech == u"副詞"_qs)
+    // 実際に, 特に: an adverb with に; せずに, 見に: a verb's form with に.
+    if (noun.partOfSpeech == u"副詞"_qs || isPredicate(noun))
         return true;
     if (!isNoun(noun))
         return false;
@@ -103,6 +104,18 @@ bool isAdverbialWa(Tokens words, qsizetype i)
     const Token& noun = words[i - 1];
     return noun.end == words[i].start &&
            ((isNoun(noun) && adverbNouns.contains(noun.surface)) || noun.partOfSpeech == u"副詞"_qs);
+}
+
+// Xに続けて, Xに従って, Xに基づいて: に with a verb's て form that works as one particle.
+bool startsNiParticleVerb(Tokens words, qsizetype j)
+{
+    static const QSet<QString> verbs = {u"続く"_qs,   u"続ける"_qs, u"従う"_qs,   u"応じる"_qs, u"基づく"_qs,
+                                        u"向ける"_qs, u"沿う"_qs,   u"対する"_qs, u"関する"_qs, u"比べる"_qs,
+                                        u"加える"_qs, u"伴う"_qs,   u"際する"_qs, u"わたる"_qs, u"限る"_qs,
+                                        u"つく"_qs,   u"よる"_qs,   u"おく"_qs,   u"当たる"_qs, u"あたる"_qs};
+    return j + 1 < words.size() && words[j].partOfSpeech == u"動詞"_qs && verbs.contains(words[j].baseForm) &&
+           words[j + 1].subtype == u"接続助詞"_qs &&
+           (words[j + 1].surface == u"て"_qs || words[j + 1].surface == u"で"_qs);
 }
 
 // AからBまで, AからBの: a range, not a starting point.
@@ -220,7 +233,8 @@ void doubledParticle(LineCheck& check)
             // A predicate ends its clause, unless it only modifies the noun after it (会議で新しい
             // 方針で): the particles in such a clause were left out, and the clause around it goes on.
             if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || endsLikeVerb(t) ||
-                t.surface == u":"_qs || t.surface == u"："_qs || (isComma(t) && commaEndsClause(words, i))) {
+                t.surface == u":"_qs || t.surface == u"："_qs ||
+                ((isComma(t) || t.surface == u","_qs) && commaEndsClause(words, i))) {
                 seen.clear();
                 continue;
             }
@@ -248,6 +262,12 @@ void doubledParticle(LineCheck& check)
             // AもBも, にもにも and the like list things; での, への modify a noun; Xができる and
             // Xが分かる take their object with が.
             const Token* next = last + 1 < words.size() ? &words[last + 1] : nullptr;
+            // (…)が、: after a bracket the analyser takes the が of "but" for a case particle.
+            if (particle == u"が"_qs && i > 0 && closesBracket(words[i - 1]) && next && isComma(*next)) {
+                seen.clear();
+                i = last;
+                continue;
+            }
             // ではない, ではなく: not a place but the copula denied.
             if (particle == u"では"_qs && next && next->baseForm == u"ない"_qs) {
                 i = last;
@@ -262,6 +282,7 @@ void doubledParticle(LineCheck& check)
             }
             if (inModifyingClause(check.line.text(), words, last) ||
                 (particle == u"を"_qs && startsParticleVerb(words, last + 1)) ||
+                (particle == u"に"_qs && startsNiParticleVerb(words, last + 1)) ||
                 (particle == u"から"_qs && startsRange(words, last + 1))) {
                 i = last;
                 continue;
@@ -270,10 +291,22 @@ void doubledParticle(LineCheck& check)
                 std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == particle; });
             // がが side by side is a word typed twice, which repeated-word reports.
             if (before != seen.end() && before->second + 1 < i) {
-                // AとBと, AやBや: only nouns between the two make a list.
-                const bool listing = (particle == u"と"_qs || particle == u"や"_qs) &&
-                                     std::all_of(words.begin() + before->second + 1, words.begin() + i,
-                                                 [](const Token& w) { return isNoun(w) || isComma(w); });
+                // AとBと, AやBや: only nouns between the two make a list; so do noun phrases joined
+                // by や, か or もしくは (ヘッダーより前やフッターより後).
+                const auto between = [&](auto allowed) {
+                    return std::all_of(words.begin() + before->second + 1, words.begin() + i, allowed);
+                };
+                const auto joins = [](const Token& w) {
+                    return (w.partOfSpeech == u"助詞"_qs && w.subtype == u"並立助詞"_qs) ||
+                           w.partOfSpeech == u"接続詞"_qs;
+                };
+                const bool listing =
+                    ((particle == u"と"_qs || particle == u"や"_qs) &&
+                     between([](const Token& w) { return isNoun(w) || isComma(w); })) ||
+                    (std::any_of(words.begin() + before->second + 1, words.begin() + i, joins) &&
+                     between([&](const Token& w) {
+                         return isNoun(w) || isComma(w) || joins(w) || isParticle(w, u"の");
+                     }));
                 if (!listing)
                     check.add({t.start, end.end}, resString(Str::ProofDoubledParticle).arg(particle));
             }

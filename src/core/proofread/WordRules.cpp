@@ -29,7 +29,7 @@ qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView p
 
 bool isComma(const Token& t)
 {
-    return t.surface == u"、"_qs || t.surface == u"，"_qs || t.surface == u","_qs;
+    return t.surface == u"、"_qs || t.surface == u"，"_qs;
 }
 
 bool isPredicate(const Token& t)
@@ -142,11 +142,18 @@ void doubledGa(LineCheck& check)
     const Line& line = check.line;
     const QList<Token>& tokens = *check.tokens;
     for (const Span& sentence : line.sentences()) {
+        const Tokens words = tokensIn(tokens, sentence);
         int seen = 0;
-        for (const Token& t : tokensIn(tokens, sentence))
-            if (t.surface == u"が"_qs && t.partOfSpeech == u"助詞"_qs && t.subtype == u"接続助詞"_qs &&
-                ++seen > 1)
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const Token& t = words[i];
+            if (t.surface != u"が"_qs || t.partOfSpeech != u"助詞"_qs || t.subtype != u"接続助詞"_qs)
+                continue;
+            // 持とうが持つまいが: one concession in two halves.
+            if (i > 0 && words[i - 1].baseForm == u"まい"_qs)
+                continue;
+            if (++seen > 1)
                 check.add({t.start, t.end}, resString(Str::ProofDoubledGa));
+        }
     }
 }
 
