@@ -118,6 +118,19 @@ bool startsNiParticleVerb(Tokens words, qsizetype j)
            (words[j + 1].surface == u"て"_qs || words[j + 1].surface == u"で"_qs);
 }
 
+// 段階を踏んで行う: を whose verb takes the て form before the sentence's own verb; each verb
+// has its object.
+bool objectOfTeClause(Tokens words, qsizetype j)
+{
+    while (j < words.size() && !isPredicate(words[j]))
+        ++j;
+    if (j + 1 >= words.size() || words[j].partOfSpeech != u"動詞"_qs ||
+        words[j + 1].subtype != u"接続助詞"_qs ||
+        (words[j + 1].surface != u"て"_qs && words[j + 1].surface != u"で"_qs))
+        return false;
+    return std::any_of(words.begin() + j + 2, words.end(), [](const Token& w) { return isPredicate(w); });
+}
+
 // AからBまで, AからBの: a range, not a starting point.
 bool startsRange(Tokens words, qsizetype j)
 {
@@ -157,8 +170,9 @@ bool modifiesNextNoun(QStringView text, Tokens words, qsizetype p)
     if (isPredicate(next))
         return true;
     const QString& form = words[p].conjugationForm;
-    return (form == u"基本形"_qs || form == u"連体形"_qs || form == u"音便基本形"_qs) && isNoun(next) &&
-           text.sliced(words[p].end, next.start - words[p].end).trimmed().isEmpty();
+    return (form == u"基本形"_qs || form == u"連体形"_qs || form == u"音便基本形"_qs ||
+            form == u"体言接続"_qs) &&
+           isNoun(next) && text.sliced(words[p].end, next.start - words[p].end).trimmed().isEmpty();
 }
 
 // A comma ends the clause unless it only sets off a subject (彼が、) or lists with も; after a
@@ -232,9 +246,11 @@ void doubledParticle(LineCheck& check)
             }
             // A predicate ends its clause, unless it only modifies the noun after it (会議で新しい
             // 方針で): the particles in such a clause were left out, and the clause around it goes on.
+            // …かどうか, どこに行くか: a question inside the sentence is a clause of its own.
             if ((isPredicate(t) && !modifiesNextNoun(check.line.text(), words, i)) || endsLikeVerb(t) ||
-                t.surface == u":"_qs || t.surface == u"："_qs ||
-                ((isComma(t) || t.surface == u","_qs) && commaEndsClause(words, i))) {
+                isParticle(t, u"か") || t.surface == u":"_qs || t.surface == u"："_qs ||
+                ((isComma(t) || t.surface == u","_qs || t.surface.endsWith(u'、')) &&
+                 commaEndsClause(words, i))) {
                 seen.clear();
                 continue;
             }
@@ -281,7 +297,8 @@ void doubledParticle(LineCheck& check)
                 continue;
             }
             if (inModifyingClause(check.line.text(), words, last) ||
-                (particle == u"を"_qs && startsParticleVerb(words, last + 1)) ||
+                (particle == u"を"_qs &&
+                 (startsParticleVerb(words, last + 1) || objectOfTeClause(words, last + 1))) ||
                 (particle == u"に"_qs && startsNiParticleVerb(words, last + 1)) ||
                 (particle == u"から"_qs && startsRange(words, last + 1))) {
                 i = last;
@@ -307,7 +324,14 @@ void doubledParticle(LineCheck& check)
                      between([&](const Token& w) {
                          return isNoun(w) || isComma(w) || joins(w) || isParticle(w, u"の");
                      }));
-                if (!listing)
+                // The slip is one phrase between the two (私は彼は, 東京に大阪に); with more between,
+                // the analyser cannot tell which word each particle belongs to, and the rule stays
+                // silent.
+                const bool onePhrase = between([](const Token& w) {
+                    return isNoun(w) || w.partOfSpeech == u"接頭詞"_qs || w.partOfSpeech == u"連体詞"_qs ||
+                           w.partOfSpeech == u"記号"_qs;
+                });
+                if (!listing && onePhrase)
                     check.add({t.start, end.end}, resString(Str::ProofDoubledParticle).arg(particle));
             }
             if (before != seen.end())

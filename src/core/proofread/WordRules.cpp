@@ -97,7 +97,7 @@ void repeatedWord(LineCheck& check)
 {
     const QList<Token>& tokens = *check.tokens;
     // Doubled on purpose: ellipses and dashes, and the parts of speech that double for effect.
-    static const QSet<QString> meant = {u"…"_qs,  u"‥"_qs,  u"―"_qs,  u"─"_qs,
+    static const QSet<QString> meant = {u"…"_qs,  u"‥"_qs,  u"―"_qs,  u"─"_qs, u"。"_qs,
                                         u"ー"_qs, u"・"_qs, u"〜"_qs, u"～"_qs};
     for (qsizetype i = 1; i < tokens.size(); ++i) {
         const Token& a = tokens[i - 1];
