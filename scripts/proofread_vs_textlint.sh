@@ -218,8 +218,16 @@ console.log("  " + "all".padEnd(24) + String(total(mine)).padStart(9) + per(tota
 ' "$work/prose-ours.json" "$work/prose-textlint.json" "$prose_chars"
 ours_prose_cli() { (cd "$prose" && "$work/ours/kumorial" --check *.txt); }
 textlint_prose_cli() { (cd "$scratch" && ./node_modules/.bin/textlint --config rc-J.json "${prose_files[@]}"); }
-ours_prose=$(cold ours_prose_cli)
-their_prose=$(cold textlint_prose_cli)
+# Taken in turns, one run of each a round, so that a burst of load on this machine falls on
+# both alike; the ratio is the median of the rounds' ratios.
+rounds=$(for _ in $(seq 7); do
+    a=$(now_ms); ours_prose_cli >/dev/null 2>&1 || true; b=$(now_ms)
+    textlint_prose_cli >/dev/null 2>&1 || true; c=$(now_ms)
+    awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN { print b - a, c - b, (c - b) / (b - a) }'
+done)
+ours_prose=$(echo "$rounds" | awk '{ print $1 }' | median)
+their_prose=$(echo "$rounds" | awk '{ print $2 }' | median)
+prose_ratio=$(echo "$rounds" | awk '{ print $3 }' | median)
 prose_inside=$(KUMORIAL_BENCH_PROSE=$prose QT_QPA_PLATFORM=offscreen "$bin_kumorial_bench" \
     --benchmark_filter='BM_ProofreadCorpus/1$|BM_ProofreadCorpusAnalyserOnly' --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
@@ -227,7 +235,7 @@ prose_inside=$(KUMORIAL_BENCH_PROSE=$prose QT_QPA_PLATFORM=offscreen "$bin_kumor
         for (const row of JSON.parse(s).benchmarks.filter((b) => b.aggregate_name === "median"))
             console.log(`${row.run_name.startsWith("BM_ProofreadCorpusAnalyserOnly") ? "analyser alone" : "whole check"}: ${(row.bytes_per_second / 1e6).toFixed(2)} MB/s`); })')
 printf '  %-34s %12s %12s %9s\n' "" "textlint ms" "kumorial ms" "ratio"
-awk -v t="$their_prose" -v k="$ours_prose" 'BEGIN { r = t / (k > 0 ? k : 0.0001);
+awk -v t="$their_prose" -v k="$ours_prose" -v r="$prose_ratio" 'BEGIN {
     printf "  %-34s %12.1f %12.1f %8.1fx%s\n", "cold command line, real prose", t, k, r,
         (r >= 20 ? "  (target 20x: met)" : "  (target 20x: NOT MET)") }'
 awk -v b="$prose_bytes" -v k="$ours_prose" 'BEGIN { printf "  cold command line: %.2f MB/s of UTF-8 (%d bytes)\n", b / (k / 1000) / 1e6, b }'

@@ -316,6 +316,7 @@ void TestProofread::analyserRules_data()
     row("来れる, one token", "ra-nuki", u"明日来れる？"_qs, {u"1:3-6=来られる"_qs});
     row("見れる, one token", "ra-nuki", u"映画が見れる"_qs, {u"1:4-7=見られる"_qs});
     row("behind a tag", "ra-nuki", u"<B>早く</B>食べれる"_qs, {u"1:10-14=食べられる"_qs});
+    row("after characters beyond the BMP", "ra-nuki", u"🍣と𠮷野家で食べれる"_qs, {u"1:7-11=食べられる"_qs});
     row("見られる 来られなかった 出られなく", "ra-nuki", u"見られる。来られなかった。出られなくなった。"_qs,
         {});
     row("passive 書かれる, 入れる, 見れば", "ra-nuki", u"本に書かれる。箱に入れる。見れば分かる。"_qs, {});

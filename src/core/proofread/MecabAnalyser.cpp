@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <map>
 #include <mecab.h>
 #include <mutex>
@@ -64,30 +65,27 @@ public:
         if (!tagger->parse(lattice))
             return tokens;
         tokens.reserve(utf8.size() / 4 + 1);
-        // Node offsets are UTF-8 bytes; walk the text alongside to place them in UTF-16.
+        // Node offsets are UTF-8 bytes: the UTF-16 position of each byte, made in one pass.
+        QVarLengthArray<qsizetype, 512> unitAt(utf8.size() + 1);
         qsizetype byte = 0;
-        qsizetype unit = 0;
-        const auto advanceTo = [&](qsizetype target) {
-            while (byte < target && unit < text.size()) {
-                const char16_t c = text[unit].unicode();
-                if (QChar::isHighSurrogate(c) && unit + 1 < text.size()) {
-                    byte += 4;
-                    unit += 2;
-                } else {
-                    byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-                    ++unit;
-                }
-            }
-        };
+        for (qsizetype unit = 0; unit < text.size(); ++unit) {
+            const char16_t c = text[unit].unicode();
+            // A pair of surrogates is four bytes, two for each half; a lone one becomes U+FFFD.
+            const bool paired =
+                (QChar::isHighSurrogate(c) && unit + 1 < text.size() && text[unit + 1].isLowSurrogate()) ||
+                (QChar::isLowSurrogate(c) && unit > 0 && text[unit - 1].isHighSurrogate());
+            const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : paired ? 2 : 3;
+            for (int k = 0; k < width && byte < utf8.size(); ++k)
+                unitAt[byte++] = unit;
+        }
+        unitAt[utf8.size()] = text.size();
         for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
                 continue;
             const qsizetype begin = node->surface - utf8.constData();
-            advanceTo(begin);
             Token token;
-            token.start = unit;
-            advanceTo(begin + node->length);
-            token.end = unit;
+            token.start = unitAt[begin];
+            token.end = unitAt[std::min<qsizetype>(begin + node->length, utf8.size())];
             token.surface = strings.of(std::string_view(node->surface, node->length));
             // IPADIC's features: part of speech, three subdivisions, conjugation type and
             // form, base form, reading, pronunciation; * where there is none.
