@@ -93,10 +93,10 @@ void BM_ProofreadFreshEntry(benchmark::State& state)
 }
 BENCHMARK(BM_ProofreadFreshEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ProofreadKeystroke(benchmark::State& state)
+// After a first check, one character typed at the end of the middle line and a check, again
+// and again.
+void typeInto(benchmark::State& state, QStringList lines, const CheckContext& context)
 {
-    QStringList lines = entryLines(state.range(0));
-    const CheckContext context = contextWith(sharedAnalyser());
     Checker checker(context);
     checker.check(lines);
     const qsizetype edited = lines.size() / 2;
@@ -106,6 +106,12 @@ void BM_ProofreadKeystroke(benchmark::State& state)
         lines[edited] = original + QChar(u'あ' + (stroke++ % 40));
         benchmark::DoNotOptimize(checker.check(lines));
     }
+}
+
+void BM_ProofreadKeystroke(benchmark::State& state)
+{
+    const CheckContext context = contextWith(sharedAnalyser());
+    typeInto(state, entryLines(state.range(0)), context);
     state.SetLabel(context.analyser ? "with analyser" : "character rules");
 }
 BENCHMARK(BM_ProofreadKeystroke)->Arg(ShortEntry)->Arg(FullEntry)->Unit(benchmark::kMicrosecond);
@@ -114,7 +120,7 @@ BENCHMARK(BM_ProofreadKeystroke)->Arg(ShortEntry)->Arg(FullEntry)->Unit(benchmar
 // each with a wrong form that shares its start, so that every lookup has company.
 void BM_ProofreadKeystrokeDictionary(benchmark::State& state)
 {
-    QStringList lines = entryLines(FullEntry);
+    const QStringList lines = entryLines(FullEntry);
     CheckContext context = contextWith(sharedAnalyser());
     if (state.range(0) > 0) {
         QList<DictionaryEntry> entries;
@@ -130,15 +136,7 @@ void BM_ProofreadKeystrokeDictionary(benchmark::State& state)
             entries.append({QStringLiteral("語%1語").arg(i), QStringLiteral("語%1").arg(i), {}});
         context.dictionary = Dictionary::build(entries);
     }
-    Checker checker(context);
-    checker.check(lines);
-    const qsizetype edited = lines.size() / 2;
-    const QString original = lines[edited];
-    int stroke = 0;
-    for (auto _ : state) {
-        lines[edited] = original + QChar(u'あ' + (stroke++ % 40));
-        benchmark::DoNotOptimize(checker.check(lines));
-    }
+    typeInto(state, lines, context);
     state.SetLabel(QStringLiteral("%1 entries%2")
                        .arg(state.range(0))
                        .arg(context.analyser ? QString() : QStringLiteral(", no analyser"))

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The writer's prh dictionary with the command-line check, with no display: given with
 # --dictionary, and kept beside the program's settings.
 #   proofread_dictionary.sh KUMORIAL FIXTURES
@@ -7,16 +7,12 @@ program=$1
 fixtures=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$program" "$work/kumorial"
-cp "$(dirname "$program")"/kumorial-*.so "$work/"
+source "$(dirname "$0")/../support/e2e.sh"
+copy_program "$program"
 # 「Javascriptでウィンドウを開き、3ヶ月使った。」 in code page 932 with CR LF, as the editor saves.
 printf 'Javascript\202\305\203E\203B\203\223\203h\203E\202\360\212J\202\253\201A3\203\226\214\216\216g\202\301\202\275\201B\015\012' >"$work/entry.txt"
 printf 'rules:\n  - expected: A\n  - pattern: b\n' >"$work/bad.yml"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 check() {
     (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 30 ./kumorial --check "$@" \
         >"$work/out" 2>"$work/err")

@@ -224,12 +224,13 @@ QString DictionaryError::message() const
     return resString(Str::DictionaryError).arg(file, reason);
 }
 
-DictionaryFile readDictionaryFile(const QString& path)
+// Runs `read` on a reader of `path`: its entries, or the first fault with its place.
+template <typename Read> DictionaryFile readWith(const QString& path, Read read)
 {
     Reader reader;
     reader.current = path;
     try {
-        reader.readFile(path, {}, YAML::Mark::null_mark());
+        read(reader);
     } catch (const Fault& fault) {
         return fail(reader, fault);
     } catch (const YAML::Exception& e) {
@@ -239,19 +240,14 @@ DictionaryFile readDictionaryFile(const QString& path)
     return {reader.entries, std::nullopt};
 }
 
+DictionaryFile readDictionaryFile(const QString& path)
+{
+    return readWith(path, [&](Reader& reader) { reader.readFile(path, {}, YAML::Mark::null_mark()); });
+}
+
 DictionaryFile parseDictionary(const QByteArray& yaml, const QString& path)
 {
-    Reader reader;
-    reader.current = path;
-    try {
-        reader.readText(yaml, path, {});
-    } catch (const Fault& fault) {
-        return fail(reader, fault);
-    } catch (const YAML::Exception& e) {
-        return fail(reader,
-                    {e.mark, resString(Str::DictionaryYamlSyntax).arg(QString::fromStdString(e.msg))});
-    }
-    return {reader.entries, std::nullopt};
+    return readWith(path, [&](Reader& reader) { reader.readText(yaml, path, {}); });
 }
 
 QByteArray dictionaryYaml(const QList<DictionaryEntry>& entries)
