@@ -18,31 +18,61 @@ namespace {
 // three subdivisions, conjugation type and form, base form, reading and pronunciation.
 constexpr const char* IpadicUtf8 = "/var/lib/mecab/dic/ipadic-utf8";
 
-// The same few parts of speech and the same words come back line after line: each thread
-// keeps one string of each, shared by every token that holds it, instead of making a new
-// string for every field of every token.
-class Strings {
+// The same words and the same features come back line after line: each thread keeps one
+// string of each, shared by every token that holds it, instead of making new strings for
+// every token.
+template <typename Value> class Interned {
 public:
-    const QString& of(std::string_view utf8)
+    template <typename Make> const Value& of(std::string_view key, Make make)
     {
-        if (const auto known = table.find(utf8); known != table.end())
+        if (const auto known = table.find(key); known != table.end())
             return known->second;
-        if (table.size() > MaxStrings)
+        if (table.size() > MaxEntries)
             table.clear();
-        return table.emplace(std::string(utf8), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
-            .first->second;
+        return table.emplace(std::string(key), make(key)).first->second;
     }
 
 private:
-    static constexpr size_t MaxStrings = 200000;
+    static constexpr size_t MaxEntries = 200000;
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> table;
+    std::unordered_map<std::string, Value, Hash, std::equal_to<>> table;
 };
 
-thread_local Strings strings;
+// IPADIC's features: part of speech, three subdivisions, conjugation type and form, base
+// form, reading, pronunciation; * where there is none.
+struct Features {
+    QString partOfSpeech, subtype, detail, conjugation, conjugationForm, baseForm, reading;
+
+    explicit Features(std::string_view feature)
+    {
+        std::string_view fields[8];
+        for (std::string_view& field : fields) {
+            const size_t comma = feature.find(',');
+            field = feature.substr(0, comma);
+            if (comma == std::string_view::npos)
+                break;
+            feature.remove_prefix(comma + 1);
+        }
+        const auto text = [&](int i) {
+            return fields[i].empty() || fields[i] == "*"
+                       ? QString()
+                       : QString::fromUtf8(fields[i].data(), qsizetype(fields[i].size()));
+        };
+        partOfSpeech = text(0);
+        subtype = text(1);
+        detail = text(2);
+        conjugation = text(4);
+        conjugationForm = text(5);
+        baseForm = text(6);
+        reading = text(7);
+    }
+};
+
+thread_local Interned<QString> surfaces;
+thread_local Interned<Features> features;
 
 class MecabAnalyser final : public Analyser {
 public:
@@ -86,30 +116,19 @@ public:
             Token token;
             token.start = unitAt[begin];
             token.end = unitAt[std::min<qsizetype>(begin + node->length, utf8.size())];
-            token.surface = strings.of(std::string_view(node->surface, node->length));
-            // IPADIC's features: part of speech, three subdivisions, conjugation type and
-            // form, base form, reading, pronunciation; * where there is none.
-            std::string_view fields[8];
-            std::string_view rest(node->feature);
-            for (std::string_view& field : fields) {
-                const size_t comma = rest.find(',');
-                field = rest.substr(0, comma);
-                if (comma == std::string_view::npos) {
-                    rest = {};
-                    break;
-                }
-                rest.remove_prefix(comma + 1);
-            }
-            const auto field = [&](int i) -> QString {
-                return fields[i].empty() || fields[i] == "*" ? QString() : strings.of(fields[i]);
-            };
-            token.partOfSpeech = field(0);
-            token.subtype = field(1);
-            token.detail = field(2);
-            token.conjugation = field(4);
-            token.conjugationForm = field(5);
-            token.baseForm = field(6);
-            token.reading = field(7);
+            token.surface =
+                surfaces.of(std::string_view(node->surface, node->length), [](std::string_view utf8) {
+                    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                });
+            const Features& f =
+                features.of(node->feature, [](std::string_view feature) { return Features(feature); });
+            token.partOfSpeech = f.partOfSpeech;
+            token.subtype = f.subtype;
+            token.detail = f.detail;
+            token.conjugation = f.conjugation;
+            token.conjugationForm = f.conjugationForm;
+            token.baseForm = f.baseForm;
+            token.reading = f.reading;
             tokens.append(std::move(token));
         }
         return tokens;
