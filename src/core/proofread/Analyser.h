@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <memory>
+#include <utility>
 
 namespace Proofread {
 
@@ -11,6 +12,9 @@ namespace Proofread {
 // of the line; the fields follow the dictionary's: part of speech and its first two
 // subdivisions, conjugation type and form, the base form and the reading in katakana (both
 // empty when unknown).
+// The parts of speech the rules ask after most, read once from `partOfSpeech`.
+enum class Pos : quint8 { Other, Noun, Verb, Adjective, Auxiliary, Particle, Symbol, Adverb };
+
 struct Token {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -22,7 +26,21 @@ struct Token {
     QString conjugationForm;
     QString baseForm;
     QString reading;
+    Pos pos = Pos::Other;
 };
+
+inline Pos posOf(QStringView partOfSpeech)
+{
+    static constexpr std::pair<const char16_t*, Pos> names[] = {
+        {u"名詞", Pos::Noun},        {u"動詞", Pos::Verb},     {u"形容詞", Pos::Adjective},
+        {u"助動詞", Pos::Auxiliary}, {u"助詞", Pos::Particle}, {u"記号", Pos::Symbol},
+        {u"副詞", Pos::Adverb},
+    };
+    for (const auto& [name, pos] : names)
+        if (partOfSpeech == QStringView(name))
+            return pos;
+    return Pos::Other;
+}
 
 // Turns text into tokens. One analyser serves every thread.
 class Analyser {

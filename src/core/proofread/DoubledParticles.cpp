@@ -14,7 +14,7 @@ namespace {
 
 bool isParticle(const Token& t, QStringView surface)
 {
-    return t.partOfSpeech == u"助詞"_qs && t.surface == surface;
+    return t.pos == Pos::Particle && t.surface == surface;
 }
 
 bool opensBracket(const Token& t)
@@ -29,7 +29,7 @@ bool closesBracket(const Token& t)
 
 bool isNoun(const Token& t)
 {
-    return t.partOfSpeech == u"名詞"_qs;
+    return t.pos == Pos::Noun;
 }
 
 // The particles counted, on their own or joined with は or も after them (では, にも).
@@ -37,7 +37,7 @@ bool isCounted(const Token& t)
 {
     static const QSet<QString> counted = {u"は"_qs, u"が"_qs, u"を"_qs,   u"に"_qs,  u"で"_qs,
                                           u"と"_qs, u"へ"_qs, u"から"_qs, u"より"_qs};
-    if (t.partOfSpeech != u"助詞"_qs || !counted.contains(t.surface))
+    if (t.pos != Pos::Particle || t.surface.size() > 2 || !counted.contains(t.surface))
         return false;
     return t.surface == u"は"_qs ? t.subtype == u"係助詞"_qs : t.subtype == u"格助詞"_qs;
 }
@@ -52,13 +52,13 @@ bool isAdverbNoun(const Token& t)
 // verb would.
 bool endsLikeVerb(const Token& t)
 {
-    return t.partOfSpeech == u"助詞"_qs && t.detail == u"連語"_qs && t.surface.size() > 1 &&
+    return t.pos == Pos::Particle && t.detail == u"連語"_qs && t.surface.size() > 1 &&
            (t.surface.endsWith(u'て') || t.surface.endsWith(u'で'));
 }
 
 bool joinsTopic(const Token& t)
 {
-    return t.partOfSpeech == u"助詞"_qs && t.subtype == u"係助詞"_qs &&
+    return t.pos == Pos::Particle && t.subtype == u"係助詞"_qs &&
            (t.surface == u"は"_qs || t.surface == u"も"_qs);
 }
 
@@ -79,7 +79,7 @@ bool isAdverbialNi(Tokens words, qsizetype i)
     if (noun.end != words[i].start)
         return false;
     // 実際に, 特に: an adverb with に; せずに, 見に: a verb's form with に.
-    if (noun.partOfSpeech == u"副詞"_qs || isPredicate(noun))
+    if (noun.pos == Pos::Adverb || isPredicate(noun))
         return true;
     if (!isNoun(noun))
         return false;
@@ -103,7 +103,7 @@ bool isAdverbialWa(Tokens words, qsizetype i)
         return false;
     const Token& noun = words[i - 1];
     return noun.end == words[i].start &&
-           ((isNoun(noun) && adverbNouns.contains(noun.surface)) || noun.partOfSpeech == u"副詞"_qs);
+           ((isNoun(noun) && adverbNouns.contains(noun.surface)) || noun.pos == Pos::Adverb);
 }
 
 // Xに続けて, Xに従って, Xに基づいて: に with a verb's て form that works as one particle.
@@ -113,7 +113,7 @@ bool startsNiParticleVerb(Tokens words, qsizetype j)
                                         u"向ける"_qs, u"沿う"_qs,   u"対する"_qs, u"関する"_qs, u"比べる"_qs,
                                         u"加える"_qs, u"伴う"_qs,   u"際する"_qs, u"わたる"_qs, u"限る"_qs,
                                         u"つく"_qs,   u"よる"_qs,   u"おく"_qs,   u"当たる"_qs, u"あたる"_qs};
-    return j + 1 < words.size() && words[j].partOfSpeech == u"動詞"_qs && verbs.contains(words[j].baseForm) &&
+    return j + 1 < words.size() && words[j].pos == Pos::Verb && verbs.contains(words[j].baseForm) &&
            words[j + 1].subtype == u"接続助詞"_qs &&
            (words[j + 1].surface == u"て"_qs || words[j + 1].surface == u"で"_qs);
 }
@@ -124,8 +124,7 @@ bool objectOfTeClause(Tokens words, qsizetype j)
 {
     while (j < words.size() && !isPredicate(words[j]))
         ++j;
-    if (j + 1 >= words.size() || words[j].partOfSpeech != u"動詞"_qs ||
-        words[j + 1].subtype != u"接続助詞"_qs ||
+    if (j + 1 >= words.size() || words[j].pos != Pos::Verb || words[j + 1].subtype != u"接続助詞"_qs ||
         (words[j + 1].surface != u"て"_qs && words[j + 1].surface != u"で"_qs))
         return false;
     return std::any_of(words.begin() + j + 2, words.end(), [](const Token& w) { return isPredicate(w); });
@@ -134,7 +133,7 @@ bool objectOfTeClause(Tokens words, qsizetype j)
 // AからBまで, AからBの: a range, not a starting point.
 bool startsRange(Tokens words, qsizetype j)
 {
-    while (j < words.size() && (isNoun(words[j]) || words[j].partOfSpeech == u"記号"_qs))
+    while (j < words.size() && (isNoun(words[j]) || words[j].pos == Pos::Symbol))
         ++j;
     return j < words.size() && (isParticle(words[j], u"まで") || isParticle(words[j], u"の"));
 }
@@ -153,7 +152,7 @@ bool startsParticleVerb(Tokens words, qsizetype j)
     static const QSet<QString> nouns = {u"使用"_qs, u"利用"_qs, u"経由"_qs, u"中心"_qs, u"介"_qs, u"前提"_qs};
     if (j < words.size() && isNoun(words[j]) && nouns.contains(words[j].surface))
         ++j;
-    if (j >= words.size() || words[j].partOfSpeech != u"動詞"_qs ||
+    if (j >= words.size() || words[j].pos != Pos::Verb ||
         !(verbs.contains(words[j].baseForm) ||
           (j > 0 && words[j].baseForm == u"する"_qs && isNoun(words[j - 1]))))
         return false;
@@ -182,7 +181,7 @@ bool commaEndsClause(Tokens words, qsizetype comma)
     if (comma == 0)
         return true;
     const Token& before = words[comma - 1];
-    return !(before.partOfSpeech == u"助詞"_qs && (before.surface == u"が"_qs || before.surface == u"も"_qs));
+    return !(before.pos == Pos::Particle && (before.surface == u"が"_qs || before.surface == u"も"_qs));
 }
 
 // Whether the particle at `i` stands in a clause that modifies a noun after it (その関数が定義
@@ -268,7 +267,7 @@ void doubledParticle(LineCheck& check)
             // できない, 行くのは) a clause of its own.
             const Token* previous = i > 0 && words[i - 1].end == t.start ? &words[i - 1] : nullptr;
             if (particle.endsWith(u'は') &&
-                (isAdverbialWa(words, i) || (previous && previous->partOfSpeech == u"助詞"_qs) ||
+                (isAdverbialWa(words, i) || (previous && previous->pos == Pos::Particle) ||
                  (previous && isNoun(*previous) && previous->subtype == u"非自立"_qs &&
                   (previous->surface == u"こと"_qs || previous->surface == u"の"_qs ||
                    previous->surface == u"もの"_qs || previous->surface == u"わけ"_qs)))) {
@@ -314,7 +313,7 @@ void doubledParticle(LineCheck& check)
                     return std::all_of(words.begin() + before->second + 1, words.begin() + i, allowed);
                 };
                 const auto joins = [](const Token& w) {
-                    return (w.partOfSpeech == u"助詞"_qs && w.subtype == u"並立助詞"_qs) ||
+                    return (w.pos == Pos::Particle && w.subtype == u"並立助詞"_qs) ||
                            w.partOfSpeech == u"接続詞"_qs;
                 };
                 const bool listing =
@@ -329,7 +328,7 @@ void doubledParticle(LineCheck& check)
                 // silent.
                 const bool onePhrase = between([](const Token& w) {
                     return isNoun(w) || w.partOfSpeech == u"接頭詞"_qs || w.partOfSpeech == u"連体詞"_qs ||
-                           w.partOfSpeech == u"記号"_qs;
+                           w.pos == Pos::Symbol;
                 });
                 if (!listing && onePhrase)
                     check.add({t.start, end.end}, resString(Str::ProofDoubledParticle).arg(particle));

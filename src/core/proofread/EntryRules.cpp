@@ -74,9 +74,8 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
                 words.append(&t);
         }
         qsizetype last = words.size() - 1;
-        while (last >= 0 &&
-               (words[last]->partOfSpeech == u"記号"_qs ||
-                (words[last]->partOfSpeech == u"助詞"_qs && words[last]->subtype.contains(u"終助詞"))))
+        while (last >= 0 && (words[last]->pos == Pos::Symbol ||
+                             (words[last]->pos == Pos::Particle && words[last]->subtype.contains(u"終助詞"))))
             --last;
         if (last < 0 || !isPredicate(*words[last]))
             continue;
@@ -86,7 +85,7 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
         if (form != u"基本形"_qs && form != u"音便基本形"_qs && !form.startsWith(u"命令"))
             continue;
         qsizetype first = last;
-        while (first > 0 && words[first]->partOfSpeech == u"助動詞"_qs && isPredicate(*words[first - 1]))
+        while (first > 0 && words[first]->pos == Pos::Auxiliary && isPredicate(*words[first - 1]))
             --first;
         // After a colon, items separated by commas are a list, not the sentence's end.
         const QStringView before = line.text().sliced(sentence.start, words[first]->start - sentence.start);

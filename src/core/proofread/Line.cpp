@@ -1,5 +1,7 @@
 #include "core/proofread/Line.h"
 
+#include <bitset>
+
 namespace Proofread {
 namespace {
 
@@ -120,13 +122,20 @@ Line::Line(QStringView text, const QStringList& markup) : content(text)
         if (close > 0 && (reopen < 0 || close < reopen))
             found.append({at, close + 1});
     }
-    // Most characters start no markup text: look at those that do.
-    QString firsts;
+    // Most characters start no markup text: look at those that do. Markup starts with ASCII
+    // or with few other characters.
+    std::bitset<128> asciiFirsts;
+    QString otherFirsts;
     for (const QString& tag : markup)
-        if (!tag.isEmpty() && !firsts.contains(tag[0]))
-            firsts.append(tag[0]);
+        if (!tag.isEmpty()) {
+            if (tag[0].unicode() < 128)
+                asciiFirsts.set(tag[0].unicode());
+            else if (!otherFirsts.contains(tag[0]))
+                otherFirsts.append(tag[0]);
+        }
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!firsts.contains(text[i]))
+        const char16_t c = text[i].unicode();
+        if (c < 128 ? !asciiFirsts[c] : (otherFirsts.isEmpty() || !otherFirsts.contains(text[i])))
             continue;
         qsizetype longest = 0;
         for (const QString& tag : markup)
@@ -164,11 +173,6 @@ Line::Line(QStringView text, const QStringList& markup) : content(text)
     }
     if (start < text.size())
         sentenceSpans.append({start, text.size()});
-}
-
-bool Line::isSkipped(qsizetype position) const
-{
-    return inside(skips, position);
 }
 
 bool Line::overlapsSkipped(Span span) const

@@ -22,7 +22,7 @@ public:
     // inside 「」 or 『』 ends none, and neither does one inside skipped text.
     const QList<Span>& sentences() const { return sentenceSpans; }
 
-    bool isSkipped(qsizetype position) const;
+    bool isSkipped(qsizetype position) const { return !skips.isEmpty() && inside(skips, position); }
     bool overlapsSkipped(Span span) const;
     // Code points of `span` outside skipped text.
     int visibleLength(Span span) const;

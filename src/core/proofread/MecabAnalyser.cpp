@@ -45,6 +45,7 @@ private:
 // form, reading, pronunciation; * where there is none.
 struct Features {
     QString partOfSpeech, subtype, detail, conjugation, conjugationForm, baseForm, reading;
+    Pos pos = Pos::Other;
 
     explicit Features(std::string_view feature)
     {
@@ -68,6 +69,7 @@ struct Features {
         conjugationForm = text(5);
         baseForm = text(6);
         reading = text(7);
+        pos = posOf(partOfSpeech);
     }
 };
 
@@ -129,6 +131,7 @@ public:
             token.conjugationForm = f.conjugationForm;
             token.baseForm = f.baseForm;
             token.reading = f.reading;
+            token.pos = f.pos;
             tokens.append(std::move(token));
         }
         return tokens;

@@ -44,8 +44,8 @@ QString potentialStem(const Token& verb)
     static const QSet<QString> none = {u"分かる"_qs, u"わかる"_qs, u"解る"_qs,   u"判る"_qs,  u"知る"_qs,
                                        u"ある"_qs,   u"要る"_qs,   u"見える"_qs, u"見る"_qs,  u"聞こえる"_qs,
                                        u"できる"_qs, u"出来る"_qs, u"せる"_qs,   u"させる"_qs};
-    if (verb.partOfSpeech != u"動詞"_qs || verb.conjugationForm != u"基本形"_qs ||
-        verb.surface != verb.baseForm || none.contains(verb.baseForm) || verb.surface.size() < 2)
+    if (verb.pos != Pos::Verb || verb.conjugationForm != u"基本形"_qs || verb.surface != verb.baseForm ||
+        none.contains(verb.baseForm) || verb.surface.size() < 2)
         return {};
     const QString stem = verb.surface.chopped(1);
     if (verb.conjugation == u"一段"_qs)
@@ -69,7 +69,7 @@ void findPotentialPhrases(LineCheck& check, const QList<Token>& tokens)
         const Token& koto = tokens[i + 1];
         const Token& ga = tokens[i + 2];
         const Token& dekiru = tokens[i + 3];
-        if ((koto.surface != u"こと"_qs && koto.surface != u"事"_qs) || koto.partOfSpeech != u"名詞"_qs ||
+        if ((koto.surface != u"こと"_qs && koto.surface != u"事"_qs) || koto.pos != Pos::Noun ||
             ga.surface != u"が"_qs || ga.subtype != u"格助詞"_qs ||
             (dekiru.baseForm != u"できる"_qs && dekiru.baseForm != u"出来る"_qs) || koto.start != verb.end ||
             ga.start != koto.end || dekiru.start != ga.end)

@@ -120,14 +120,14 @@ std::optional<WordKey> okuriganaKey(const Token& t, bool conjugating)
 
 bool conjugates(const Token& t)
 {
-    return t.partOfSpeech == u"動詞"_qs || t.partOfSpeech == u"形容詞"_qs;
+    return t.pos == Pos::Verb || t.pos == Pos::Adjective;
 }
 
 // A word of its own meaning that may be written with okurigana: not a number, a name or a
 // pronoun.
 bool isContentWord(const Token& t)
 {
-    if (t.partOfSpeech == u"名詞"_qs)
+    if (t.pos == Pos::Noun)
         return t.subtype != u"数"_qs && t.subtype != u"代名詞"_qs && t.subtype != u"固有名詞"_qs &&
                t.subtype != u"接尾"_qs;
     return conjugates(t) && t.subtype == u"自立"_qs;
@@ -137,7 +137,7 @@ bool isContentWord(const Token& t)
 bool isDependentNoun(const QList<Token>& tokens, qsizetype k)
 {
     const Token& t = tokens[k];
-    if (t.partOfSpeech != u"名詞"_qs)
+    if (t.pos != Pos::Noun)
         return false;
     if (t.subtype == u"非自立"_qs)
         return true;

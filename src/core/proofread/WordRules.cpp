@@ -34,7 +34,7 @@ bool isComma(const Token& t)
 
 bool isPredicate(const Token& t)
 {
-    return t.partOfSpeech == u"動詞"_qs || t.partOfSpeech == u"形容詞"_qs || t.partOfSpeech == u"助動詞"_qs;
+    return t.pos == Pos::Verb || t.pos == Pos::Adjective || t.pos == Pos::Auxiliary;
 }
 
 std::optional<QString> reshaped(QStringView surface, QStringView base, QStringView word)
@@ -52,14 +52,14 @@ namespace {
 
 bool isNegative(const Token& t)
 {
-    return t.baseForm == u"ない"_qs && (t.partOfSpeech == u"助動詞"_qs || t.partOfSpeech == u"形容詞"_qs);
+    return t.baseForm == u"ない"_qs && (t.pos == Pos::Auxiliary || t.pos == Pos::Adjective);
 }
 
 // A word that can be an item of a bare list: a noun that is not an adverb of time or a
 // dependent noun.
 bool isListNoun(const Token& t)
 {
-    return t.partOfSpeech == u"名詞"_qs && t.subtype != u"副詞可能"_qs && t.subtype != u"非自立"_qs &&
+    return t.pos == Pos::Noun && t.subtype != u"副詞可能"_qs && t.subtype != u"非自立"_qs &&
            t.subtype != u"接続詞的"_qs;
 }
 
@@ -72,7 +72,7 @@ void raNuki(LineCheck& check)
     const QList<Token>& tokens = *check.tokens;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
-        if (t.partOfSpeech != u"動詞"_qs)
+        if (t.pos != Pos::Verb)
             continue;
         // IPADIC keeps these two as verbs of their own.
         if (t.baseForm == u"見れる"_qs || t.baseForm == u"来れる"_qs || t.baseForm == u"これる"_qs) {
@@ -85,7 +85,7 @@ void raNuki(LineCheck& check)
             !(t.conjugation.startsWith(u"一段") || t.conjugation.startsWith(u"カ変")))
             continue;
         const Token& next = tokens[i + 1];
-        if (next.start != t.end || next.partOfSpeech != u"動詞"_qs || next.subtype != u"接尾"_qs ||
+        if (next.start != t.end || next.pos != Pos::Verb || next.subtype != u"接尾"_qs ||
             next.baseForm != u"れる"_qs)
             continue;
         const QString correct = t.surface + u'ら' + next.surface;
@@ -106,7 +106,7 @@ void repeatedWord(LineCheck& check)
             meant.contains(a.surface))
             continue;
         // 一つ一つ, ひとつひとつ: one by one.
-        if (a.partOfSpeech == u"副詞"_qs || a.partOfSpeech == u"感動詞"_qs || a.subtype == u"数"_qs ||
+        if (a.pos == Pos::Adverb || a.partOfSpeech == u"感動詞"_qs || a.subtype == u"数"_qs ||
             a.surface.startsWith(u'一') || a.surface.startsWith(u"ひと"))
             continue;
         // Katakana sounds split in two: ドキ ドキ, ワク ワク.
@@ -146,7 +146,7 @@ void doubledGa(LineCheck& check)
         int seen = 0;
         for (qsizetype i = 0; i < words.size(); ++i) {
             const Token& t = words[i];
-            if (t.surface != u"が"_qs || t.partOfSpeech != u"助詞"_qs || t.subtype != u"接続助詞"_qs)
+            if (t.surface != u"が"_qs || t.pos != Pos::Particle || t.subtype != u"接続助詞"_qs)
                 continue;
             // 持とうが持つまいが: one concession in two halves.
             if (i > 0 && words[i - 1].baseForm == u"まい"_qs)
