@@ -73,9 +73,6 @@ struct Features {
     }
 };
 
-thread_local Interned<QString> surfaces;
-thread_local Interned<Features> features;
-
 class MecabAnalyser final : public Analyser {
 public:
     explicit MecabAnalyser(MeCab::Model* model) : model(model), tagger(model->createTagger()) {}
@@ -91,7 +88,8 @@ public:
         QList<Token> tokens;
         if (text.isEmpty())
             return tokens;
-        MeCab::Lattice* lattice = latticeOfThisThread();
+        PerThread& mine = ofThisThread();
+        MeCab::Lattice* lattice = mine.lattice.get();
         const QByteArray utf8 = text.toUtf8();
         lattice->set_sentence(utf8.constData(), utf8.size());
         if (!tagger->parse(lattice))
@@ -119,11 +117,17 @@ public:
             token.start = unitAt[begin];
             token.end = unitAt[std::min<qsizetype>(begin + node->length, utf8.size())];
             token.surface =
-                surfaces.of(std::string_view(node->surface, node->length), [](std::string_view utf8) {
+                mine.surfaces.of(std::string_view(node->surface, node->length), [](std::string_view utf8) {
                     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
                 });
-            const Features& f =
-                features.of(node->feature, [](std::string_view feature) { return Features(feature); });
+            // A node's features stand in the dictionary the model keeps mapped: the same word
+            // brings the same pointer, which is cheaper to look up than the text.
+            auto known = mine.features.find(node->feature);
+            if (known == mine.features.end() && mine.features.size() > 200000)
+                mine.features.clear();
+            if (known == mine.features.end())
+                known = mine.features.emplace(node->feature, Features(node->feature)).first;
+            const Features& f = known->second;
             token.partOfSpeech = f.partOfSpeech;
             token.subtype = f.subtype;
             token.detail = f.detail;
@@ -150,20 +154,29 @@ public:
     }
 
 private:
-    // The model and the tagger are shared; a lattice holds one parse, so each thread has its own.
-    MeCab::Lattice* latticeOfThisThread() const
+    // The model and the tagger are shared; each thread keeps its lattice, which holds one
+    // parse, and the strings of the words and features it has met.
+    struct PerThread {
+        std::unique_ptr<MeCab::Lattice> lattice;
+        std::unordered_map<const char*, Features> features;
+        Interned<QString> surfaces;
+    };
+
+    PerThread& ofThisThread() const
     {
         const std::lock_guard lock(latticeMutex);
-        std::unique_ptr<MeCab::Lattice>& lattice = lattices[std::this_thread::get_id()];
-        if (!lattice)
-            lattice.reset(model->createLattice());
-        return lattice.get();
+        std::unique_ptr<PerThread>& mine = lattices[std::this_thread::get_id()];
+        if (!mine) {
+            mine = std::make_unique<PerThread>();
+            mine->lattice.reset(model->createLattice());
+        }
+        return *mine;
     }
 
     MeCab::Model* model;
     MeCab::Tagger* tagger;
     mutable std::mutex latticeMutex;
-    mutable std::map<std::thread::id, std::unique_ptr<MeCab::Lattice>> lattices;
+    mutable std::map<std::thread::id, std::unique_ptr<PerThread>> lattices;
 };
 
 std::unique_ptr<MecabAnalyser> open(const char* arguments)
