@@ -1,8 +1,11 @@
 #include "core/format/FormatTable.h"
 #include "core/proofread/Analyser.h"
 #include "core/proofread/Checker.h"
+#include "core/proofread/Dictionary.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <benchmark/benchmark.h>
 
 // The checker on a blog entry of 32 KB in Shift_JIS, and on a short one: a fresh check,
@@ -90,10 +93,10 @@ void BM_ProofreadFreshEntry(benchmark::State& state)
 }
 BENCHMARK(BM_ProofreadFreshEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ProofreadKeystroke(benchmark::State& state)
+// After a first check, one character typed at the end of the middle line and a check, again
+// and again.
+void typeInto(benchmark::State& state, QStringList lines, const CheckContext& context)
 {
-    QStringList lines = entryLines(state.range(0));
-    const CheckContext context = contextWith(sharedAnalyser());
     Checker checker(context);
     checker.check(lines);
     const qsizetype edited = lines.size() / 2;
@@ -103,9 +106,103 @@ void BM_ProofreadKeystroke(benchmark::State& state)
         lines[edited] = original + QChar(u'あ' + (stroke++ % 40));
         benchmark::DoNotOptimize(checker.check(lines));
     }
+}
+
+void BM_ProofreadKeystroke(benchmark::State& state)
+{
+    const CheckContext context = contextWith(sharedAnalyser());
+    typeInto(state, entryLines(state.range(0)), context);
     state.SetLabel(context.analyser ? "with analyser" : "character rules");
 }
 BENCHMARK(BM_ProofreadKeystroke)->Arg(ShortEntry)->Arg(FullEntry)->Unit(benchmark::kMicrosecond);
+
+// One keystroke in the 32 KB entry with a dictionary of the writer's: the entry's own words,
+// each with a wrong form that shares its start, so that every lookup has company.
+void BM_ProofreadKeystrokeDictionary(benchmark::State& state)
+{
+    const QStringList lines = entryLines(FullEntry);
+    CheckContext context = contextWith(sharedAnalyser());
+    if (state.range(0) > 0) {
+        QList<DictionaryEntry> entries;
+        QSet<QString> seen;
+        for (const QString& line : std::as_const(lines))
+            for (const Token& token : context.analyser ? context.analyser->analyse(line) : QList<Token>())
+                if (token.surface.size() >= 2 && !seen.contains(token.surface) &&
+                    entries.size() < state.range(0)) {
+                    seen.insert(token.surface);
+                    entries.append({token.surface + token.surface.back(), token.surface, {}});
+                }
+        for (int i = 0; entries.size() < state.range(0); ++i)
+            entries.append({QStringLiteral("語%1語").arg(i), QStringLiteral("語%1").arg(i), {}});
+        context.dictionary = Dictionary::build(entries);
+    }
+    typeInto(state, lines, context);
+    state.SetLabel(QStringLiteral("%1 entries%2")
+                       .arg(state.range(0))
+                       .arg(context.analyser ? QString() : QStringLiteral(", no analyser"))
+                       .toStdString());
+}
+BENCHMARK(BM_ProofreadKeystrokeDictionary)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Every entry of a folder checked cold, as the command line does once the analyser is open:
+// the real prose that scripts/proofread_vs_textlint.sh extracts when KUMORIAL_BENCH_PROSE
+// names it, else the planted corpus. Throughput is in bytes of UTF-8.
+void BM_ProofreadCorpus(benchmark::State& state)
+{
+    const QString named = qEnvironmentVariable("KUMORIAL_BENCH_PROSE");
+    const QDir folder(named.isEmpty() ? QStringLiteral(KUMORIAL_PROOFREAD_CORPUS) : named);
+    QList<QStringList> entries;
+    qint64 bytes = 0;
+    for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray utf8 = file.readAll();
+        bytes += utf8.size();
+        entries.append(splitLines(QString::fromUtf8(utf8)));
+    }
+    const CheckContext context = contextWith(state.range(0) ? sharedAnalyser() : nullptr);
+    if (entries.isEmpty() || (state.range(0) && !context.analyser)) {
+        state.SkipWithError(entries.isEmpty() ? "no entries" : "no analyser");
+        return;
+    }
+    for (auto _ : state)
+        for (const QStringList& lines : std::as_const(entries)) {
+            Checker checker(context);
+            benchmark::DoNotOptimize(checker.check(lines));
+        }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetLabel((named.isEmpty() ? std::string("planted corpus") : std::string("real prose")) +
+                   (state.range(0) ? "" : ", character rules"));
+}
+BENCHMARK(BM_ProofreadCorpus)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The analyser alone on the same entries: what the rules add to it.
+void BM_ProofreadCorpusAnalyserOnly(benchmark::State& state)
+{
+    const QString named = qEnvironmentVariable("KUMORIAL_BENCH_PROSE");
+    const QDir folder(named.isEmpty() ? QStringLiteral(KUMORIAL_PROOFREAD_CORPUS) : named);
+    QStringList lines;
+    qint64 bytes = 0;
+    for (const QString& name : folder.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray utf8 = file.readAll();
+            bytes += utf8.size();
+            lines.append(splitLines(QString::fromUtf8(utf8)));
+        }
+    }
+    const Analyser* analyser = sharedAnalyser();
+    if (!analyser) {
+        state.SkipWithError("no analyser");
+        return;
+    }
+    for (auto _ : state)
+        for (const QString& line : std::as_const(lines))
+            benchmark::DoNotOptimize(analyser->analyse(line));
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ProofreadCorpusAnalyserOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ProofreadOpenAnalyser(benchmark::State& state)
 {

@@ -4,7 +4,11 @@
 #   - the cold command-line time over the whole corpus,
 #   - the warm time of one keystroke followed by a new check, in a short and in a 32 KB entry
 #     (textlint through its Node API in one process, ours through kumorial_bench),
-#   - the ratios, and the findings that one tool reports on a line and the other does not.
+#   - the ratios, and the findings that one tool reports on a line and the other does not;
+# then on real prose that people wrote (Debian's Japanese manual pages, extracted by
+# bench/proofread-realprose/extract.py into a scratch folder, never kept):
+#   - the findings per 10,000 characters, rule by rule, beside textlint's Japanese preset,
+#   - the cold command-line time of both, and our throughput in MB/s of UTF-8.
 # textlint and its presets come from the npm registry into a scratch folder (never into the
 # product or the tests); Node.js and npm come from Debian when they are missing.
 #   scripts/proofread_vs_textlint.sh [BUILD_DIR]    (default build/bench, the optimised build:
@@ -34,6 +38,10 @@ textlint_version=15.8.0
 preset_j=textlint-rule-preset-japanese@10.0.4
 preset_t=textlint-rule-preset-ja-technical-writing@12.0.2
 
+if [[ ! -d /usr/share/man/ja ]]; then
+    echo "Debian's Japanese manual pages are missing: installing manpages-ja" >&2
+    apt-get install -y --no-install-recommends manpages-ja >/dev/null
+fi
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     echo "Node.js or npm is missing: installing Debian's nodejs and npm" >&2
     apt-get install -y --no-install-recommends nodejs npm >/dev/null
@@ -174,3 +182,61 @@ for preset in J T; do
     row "keystroke, 32 KB entry" "$their_long" "$ours_long" "$target"
     node "$work/diff.js" "$work/ours.json" "$work/textlint-$preset.json" "$preset"
 done
+
+# Real prose: the same rules, the same cold runs, and the findings rule by rule.
+prose=$work/prose
+python3 "$root/bench/proofread-realprose/extract.py" "$prose" 2>"$work/prose.txt"
+prose_files=("$prose"/*.txt)
+prose_chars=$(cat "${prose_files[@]}" | wc -m)
+prose_bytes=$(cat "${prose_files[@]}" | wc -c)
+echo
+echo "== real prose: $(cat "$work/prose.txt") (manpages-ja $(dpkg-query -W -f='${Version}' manpages-ja 2>/dev/null))"
+(cd "$prose" && "$work/ours/kumorial" --check --format=json *.txt >"$work/prose-ours.json") || true
+(cd "$scratch" && ./node_modules/.bin/textlint --config rc-J.json --format json "${prose_files[@]}" \
+    >"$work/prose-textlint.json" 2>/dev/null) || true
+node -e '
+const fs = require("fs");
+const [ours, theirs, chars] = process.argv.slice(1);
+const count = (list) => list.reduce((m, id) => m.set(id, (m.get(id) || 0) + 1), new Map());
+const mine = count(JSON.parse(fs.readFileSync(ours, "utf8")).map((f) => f.rule));
+const other = count(JSON.parse(fs.readFileSync(theirs, "utf8")).flatMap((r) => r.messages.map((m) => m.ruleId)));
+const per = (n) => (n * 10000 / Number(chars)).toFixed(1);
+const total = (m) => [...m.values()].reduce((a, b) => a + b, 0);
+console.log("  findings per 10,000 characters, default rules");
+console.log("  " + "kumorial rule".padEnd(24) + "findings".padStart(9) + "per 10k".padStart(9) +
+    "   " + "textlint preset-japanese rule".padEnd(40) + "findings".padStart(9) + "per 10k".padStart(9));
+const a = [...mine.entries()].sort((x, y) => y[1] - x[1]);
+const b = [...other.entries()].sort((x, y) => y[1] - x[1]);
+for (let i = 0; i < Math.max(a.length, b.length); ++i) {
+    const l = a[i] ? "  " + a[i][0].padEnd(24) + String(a[i][1]).padStart(9) + per(a[i][1]).padStart(9) : " ".repeat(44);
+    const r = b[i] ? "   " + b[i][0].padEnd(40) + String(b[i][1]).padStart(9) + per(b[i][1]).padStart(9) : "";
+    console.log(l + r);
+}
+console.log("  " + "all".padEnd(24) + String(total(mine)).padStart(9) + per(total(mine)).padStart(9) + "   " +
+    "all".padEnd(40) + String(total(other)).padStart(9) + per(total(other)).padStart(9) +
+    (total(mine) <= total(other) ? "  (target: no more than textlint: met)" : "  (target: no more than textlint: NOT MET)"));
+' "$work/prose-ours.json" "$work/prose-textlint.json" "$prose_chars"
+ours_prose_cli() { (cd "$prose" && "$work/ours/kumorial" --check *.txt); }
+textlint_prose_cli() { (cd "$scratch" && ./node_modules/.bin/textlint --config rc-J.json "${prose_files[@]}"); }
+# Taken in turns, one run of each a round, so that a burst of load on this machine falls on
+# both alike; the ratio is the median of the rounds' ratios.
+rounds=$(for _ in $(seq 7); do
+    a=$(now_ms); ours_prose_cli >/dev/null 2>&1 || true; b=$(now_ms)
+    textlint_prose_cli >/dev/null 2>&1 || true; c=$(now_ms)
+    awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN { print b - a, c - b, (c - b) / (b - a) }'
+done)
+ours_prose=$(echo "$rounds" | awk '{ print $1 }' | median)
+their_prose=$(echo "$rounds" | awk '{ print $2 }' | median)
+prose_ratio=$(echo "$rounds" | awk '{ print $3 }' | median)
+prose_inside=$(KUMORIAL_BENCH_PROSE=$prose QT_QPA_PLATFORM=offscreen "$bin_kumorial_bench" \
+    --benchmark_filter='BM_ProofreadCorpus/1$|BM_ProofreadCorpusAnalyserOnly' --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    node -e 'let s = ""; process.stdin.on("data", (d) => (s += d)).on("end", () => {
+        for (const row of JSON.parse(s).benchmarks.filter((b) => b.aggregate_name === "median"))
+            console.log(`${row.run_name.startsWith("BM_ProofreadCorpusAnalyserOnly") ? "analyser alone" : "whole check"}: ${(row.bytes_per_second / 1e6).toFixed(2)} MB/s`); })')
+printf '  %-34s %12s %12s %9s\n' "" "textlint ms" "kumorial ms" "ratio"
+awk -v t="$their_prose" -v k="$ours_prose" -v r="$prose_ratio" 'BEGIN {
+    printf "  %-34s %12.1f %12.1f %8.1fx%s\n", "cold command line, real prose", t, k, r,
+        (r >= 20 ? "  (target 20x: met)" : "  (target 20x: NOT MET)") }'
+awk -v b="$prose_bytes" -v k="$ours_prose" 'BEGIN { printf "  cold command line: %.2f MB/s of UTF-8 (%d bytes)\n", b / (k / 1000) / 1e6, b }'
+echo "$prose_inside" | sed 's/^/  in one process, analyser open: /'

@@ -3,15 +3,21 @@
 #include "core/document/TextCodec.h"
 #include "core/format/FormatTable.h"
 #include "core/proofread/Checker.h"
+#include "core/proofread/Dictionary.h"
 #include "core/proofread/RuleSettings.h"
 #include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace Proofread {
 namespace {
@@ -28,6 +34,7 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
 {
     bool json = false;
     std::optional<QString> ruleList;
+    QStringList dictionaries;
     QStringList files;
     bool optionsEnded = false;
     for (const QString& argument : arguments) {
@@ -41,6 +48,8 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
             json = argument.endsWith(u"json");
         } else if (argument.startsWith(u"--rules=")) {
             ruleList = argument.mid(8);
+        } else if (argument.startsWith(u"--dictionary=") && argument.size() > 13) {
+            dictionaries.append(argument.mid(13));
         } else {
             tell(err, resString(Str::CheckUnknownOption).arg(argument));
             tell(err, resString(Str::CheckUsage));
@@ -76,17 +85,27 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
             tell(err, resString(Str::CheckUnknownRule).arg(unknown.join(u", ")));
             return Error;
         }
-        if (const QStringList planned = context.rules.planned(); !all && !planned.isEmpty()) {
-            tell(err, resString(Str::CheckPlannedRule).arg(planned.join(u", ")));
+    }
+
+    // The dictionaries named here stand in for the one beside the settings.
+    if (dictionaries.isEmpty() && QFileInfo::exists(dictionaryPathBeside(settingsPath)))
+        dictionaries.append(dictionaryPathBeside(settingsPath));
+    QList<DictionaryEntry> entries;
+    for (const QString& path : std::as_const(dictionaries)) {
+        const DictionaryFile file = readDictionaryFile(path);
+        if (file.error) {
+            tell(err, file.error->message());
             return Error;
         }
+        entries.append(file.entries);
     }
-    for (const QString& id : context.rules.planned())
-        context.rules.set(id, false);
+    if (!entries.isEmpty())
+        context.dictionary = Dictionary::build(entries);
 
     std::unique_ptr<Analyser> analyser;
-    if (const QStringList needing = context.rules.needingAnalyser(); !needing.isEmpty()) {
+    if (context.rules.readsWords())
         analyser = open ? open() : openAnalyser();
+    if (const QStringList needing = context.rules.needingAnalyser(); !needing.isEmpty()) {
         if (!analyser) {
             // Without --rules the editor's choice applies, and the editor leaves them off too.
             if (ruleList && ruleList->trimmed() != u"all") {
@@ -101,22 +120,51 @@ int runCheckCommand(const QStringList& arguments, const QString& settingsPath, Q
     }
     context.analyser = analyser.get();
 
+    // The files are checked side by side, one thread per processor, and told in their order.
+    struct Checked {
+        bool readable = true;
+        bool cut = false;
+        QList<Finding> findings;
+    };
+    QList<Checked> checked(files.size());
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < files.size(); i = next++) {
+            const QString& path = files[i];
+            QFile file(path);
+            if (!TextCodec::FileCanBeRead(path) || !file.open(QIODevice::ReadOnly)) {
+                checked[i].readable = false;
+                continue;
+            }
+            const TextCodec::Decoded decoded =
+                TextCodec::decode(file.read(TextCodec::ReadSize), std::nullopt);
+            checked[i].cut = decoded.cut;
+            CheckContext own = context;
+            own.encoding = decoded.encoding;
+            checked[i].findings = Checker(own).check(splitLines(decoded.text));
+        }
+    };
+    const qsizetype threads =
+        std::clamp<qsizetype>(QThread::idealThreadCount(), 1, std::min<qsizetype>(files.size(), 8));
+    std::vector<std::thread> helpers;
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+
     int exit = Clean;
     QJsonArray array;
-    for (const QString& path : files) {
-        QFile file(path);
-        if (!TextCodec::FileCanBeRead(path) || !file.open(QIODevice::ReadOnly)) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
+        if (!checked[i].readable) {
             tell(err, resString(Str::CheckCannotRead).arg(path));
             exit = Error;
             continue;
         }
-        const TextCodec::Decoded decoded = TextCodec::decode(file.read(TextCodec::ReadSize), std::nullopt);
-        if (decoded.cut)
+        if (checked[i].cut)
             tell(err, resString(Str::CheckCutAtLimit).arg(path));
-        context.encoding = decoded.encoding;
-        Checker checker(context);
-        const QStringList lines = splitLines(decoded.text);
-        for (const Finding& finding : checker.check(lines)) {
+        for (const Finding& finding : std::as_const(checked[i].findings)) {
             if (exit == Clean)
                 exit = Found;
             if (!json) {

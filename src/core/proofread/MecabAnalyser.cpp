@@ -2,10 +2,14 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <map>
 #include <mecab.h>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace Proofread {
 namespace {
@@ -13,6 +17,61 @@ namespace {
 // The dictionary the rules read: IPADIC in UTF-8, whose features are part of speech,
 // three subdivisions, conjugation type and form, base form, reading and pronunciation.
 constexpr const char* IpadicUtf8 = "/var/lib/mecab/dic/ipadic-utf8";
+
+// The same words and the same features come back line after line: each thread keeps one
+// string of each, shared by every token that holds it, instead of making new strings for
+// every token.
+template <typename Value> class Interned {
+public:
+    template <typename Make> const Value& of(std::string_view key, Make make)
+    {
+        if (const auto known = table.find(key); known != table.end())
+            return known->second;
+        if (table.size() > MaxEntries)
+            table.clear();
+        return table.emplace(std::string(key), make(key)).first->second;
+    }
+
+private:
+    static constexpr size_t MaxEntries = 200000;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, Value, Hash, std::equal_to<>> table;
+};
+
+// IPADIC's features: part of speech, three subdivisions, conjugation type and form, base
+// form, reading, pronunciation; * where there is none.
+struct Features {
+    QString partOfSpeech, subtype, detail, conjugation, conjugationForm, baseForm, reading;
+    Pos pos = Pos::Other;
+
+    explicit Features(std::string_view feature)
+    {
+        std::string_view fields[8];
+        for (std::string_view& field : fields) {
+            const size_t comma = feature.find(',');
+            field = feature.substr(0, comma);
+            if (comma == std::string_view::npos)
+                break;
+            feature.remove_prefix(comma + 1);
+        }
+        const auto text = [&](int i) {
+            return fields[i].empty() || fields[i] == "*"
+                       ? QString()
+                       : QString::fromUtf8(fields[i].data(), qsizetype(fields[i].size()));
+        };
+        partOfSpeech = text(0);
+        subtype = text(1);
+        detail = text(2);
+        conjugation = text(4);
+        conjugationForm = text(5);
+        baseForm = text(6);
+        reading = text(7);
+        pos = posOf(partOfSpeech);
+    }
+};
 
 class MecabAnalyser final : public Analyser {
 public:
@@ -29,45 +88,54 @@ public:
         QList<Token> tokens;
         if (text.isEmpty())
             return tokens;
-        MeCab::Lattice* lattice = latticeOfThisThread();
+        PerThread& mine = ofThisThread();
+        MeCab::Lattice* lattice = mine.lattice.get();
         const QByteArray utf8 = text.toUtf8();
         lattice->set_sentence(utf8.constData(), utf8.size());
         if (!tagger->parse(lattice))
             return tokens;
-        // Node offsets are UTF-8 bytes; walk the text alongside to place them in UTF-16.
+        tokens.reserve(utf8.size() / 4 + 1);
+        // Node offsets are UTF-8 bytes: the UTF-16 position of each byte, made in one pass.
+        QVarLengthArray<qsizetype, 512> unitAt(utf8.size() + 1);
         qsizetype byte = 0;
-        qsizetype unit = 0;
-        const auto advanceTo = [&](qsizetype target) {
-            while (byte < target && unit < text.size()) {
-                const char16_t c = text[unit].unicode();
-                if (QChar::isHighSurrogate(c) && unit + 1 < text.size()) {
-                    byte += 4;
-                    unit += 2;
-                } else {
-                    byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-                    ++unit;
-                }
-            }
-        };
+        for (qsizetype unit = 0; unit < text.size(); ++unit) {
+            const char16_t c = text[unit].unicode();
+            // A pair of surrogates is four bytes, two for each half; a lone one becomes U+FFFD.
+            const bool paired =
+                (QChar::isHighSurrogate(c) && unit + 1 < text.size() && text[unit + 1].isLowSurrogate()) ||
+                (QChar::isLowSurrogate(c) && unit > 0 && text[unit - 1].isHighSurrogate());
+            const int width = c < 0x80 ? 1 : c < 0x800 ? 2 : paired ? 2 : 3;
+            for (int k = 0; k < width && byte < utf8.size(); ++k)
+                unitAt[byte++] = unit;
+        }
+        unitAt[utf8.size()] = text.size();
         for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
                 continue;
             const qsizetype begin = node->surface - utf8.constData();
-            advanceTo(begin);
             Token token;
-            token.start = unit;
-            advanceTo(begin + node->length);
-            token.end = unit;
-            token.surface = text.sliced(token.start, token.end - token.start).toString();
-            const QList<QByteArray> fields = QByteArray(node->feature).split(',');
-            const auto field = [&](qsizetype i) {
-                return i < fields.size() && fields[i] != "*" ? QString::fromUtf8(fields[i]) : QString();
-            };
-            token.partOfSpeech = field(0);
-            token.subtype = field(1);
-            token.conjugation = field(4);
-            token.conjugationForm = field(5);
-            token.baseForm = field(6);
+            token.start = unitAt[begin];
+            token.end = unitAt[std::min<qsizetype>(begin + node->length, utf8.size())];
+            token.surface =
+                mine.surfaces.of(std::string_view(node->surface, node->length), [](std::string_view utf8) {
+                    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+                });
+            // A node's features stand in the dictionary the model keeps mapped: the same word
+            // brings the same pointer, which is cheaper to look up than the text.
+            auto known = mine.features.find(node->feature);
+            if (known == mine.features.end() && mine.features.size() > 200000)
+                mine.features.clear();
+            if (known == mine.features.end())
+                known = mine.features.emplace(node->feature, Features(node->feature)).first;
+            const Features& f = known->second;
+            token.partOfSpeech = f.partOfSpeech;
+            token.subtype = f.subtype;
+            token.detail = f.detail;
+            token.conjugation = f.conjugation;
+            token.conjugationForm = f.conjugationForm;
+            token.baseForm = f.baseForm;
+            token.reading = f.reading;
+            token.pos = f.pos;
             tokens.append(std::move(token));
         }
         return tokens;
@@ -86,20 +154,29 @@ public:
     }
 
 private:
-    // The model and the tagger are shared; a lattice holds one parse, so each thread has its own.
-    MeCab::Lattice* latticeOfThisThread() const
+    // The model and the tagger are shared; each thread keeps its lattice, which holds one
+    // parse, and the strings of the words and features it has met.
+    struct PerThread {
+        std::unique_ptr<MeCab::Lattice> lattice;
+        std::unordered_map<const char*, Features> features;
+        Interned<QString> surfaces;
+    };
+
+    PerThread& ofThisThread() const
     {
         const std::lock_guard lock(latticeMutex);
-        std::unique_ptr<MeCab::Lattice>& lattice = lattices[std::this_thread::get_id()];
-        if (!lattice)
-            lattice.reset(model->createLattice());
-        return lattice.get();
+        std::unique_ptr<PerThread>& mine = lattices[std::this_thread::get_id()];
+        if (!mine) {
+            mine = std::make_unique<PerThread>();
+            mine->lattice.reset(model->createLattice());
+        }
+        return *mine;
     }
 
     MeCab::Model* model;
     MeCab::Tagger* tagger;
     mutable std::mutex latticeMutex;
-    mutable std::map<std::thread::id, std::unique_ptr<MeCab::Lattice>> lattices;
+    mutable std::map<std::thread::id, std::unique_ptr<PerThread>> lattices;
 };
 
 std::unique_ptr<MecabAnalyser> open(const char* arguments)

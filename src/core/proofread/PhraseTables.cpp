@@ -1,5 +1,6 @@
 #include "core/proofread/PhraseTables.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace Proofread {
@@ -32,8 +33,6 @@ constexpr Phrase misuse[] = {
 };
 
 constexpr Phrase redundant[] = {
-    {u"することができ", u"でき"},
-    {u"することが可能", u"できる"},
     {u"頭痛が痛い", u"頭が痛い"},
     {u"馬から落馬", u"落馬"},
     {u"後で後悔", u"後悔"},
@@ -53,6 +52,32 @@ constexpr Phrase redundant[] = {
     {u"各人ごと", u"各人"},
 };
 
+constexpr Phrase wordy[] = {
+    {u"することができ", u"でき"},
+    {u"することが可能", u"できる"},
+};
+
+using M = VariantGroup::Match;
+constexpr VariantGroup variants[] = {
+    {M::Text, {u"すべて", u"全て"}},
+    {M::Text, {u"子ども", u"子供"}},
+    {M::Text, {u"など", u"等"}},
+    {M::Text, {u"申し込み", u"申込み", u"申込"}},
+    {M::Text, {u"たくさん", u"沢山"}},
+    {M::Text, {u"ほとんど", u"殆ど"}},
+    {M::Text, {u"さまざま", u"様々"}},
+    {M::Text, {u"いろいろ", u"色々"}},
+    {M::BaseForm, {u"できる", u"出来る"}},
+    {M::BaseForm, {u"くださる", u"下さる"}},
+    {M::BaseForm, {u"わかる", u"分かる", u"解る"}},
+    {M::BaseForm, {u"いただく", u"頂く"}},
+    {M::BaseForm, {u"いたす", u"致す"}},
+    {M::FormalNoun, {u"こと", u"事"}},
+    {M::FormalNoun, {u"とき", u"時"}},
+    {M::FormalNoun, {u"もの", u"物"}},
+    {M::FormalNoun, {u"ところ", u"所"}},
+};
+
 constexpr const char16_t* conjunctions[] = {
     u"しかし",   u"しかしながら", u"だが",     u"ところが", u"けれども", u"でも",   u"そして",
     u"それから", u"また",         u"さらに",   u"なお",     u"ただし",   u"つまり", u"すなわち",
@@ -70,6 +95,16 @@ constexpr const char16_t* hedges[] = {
 };
 } // namespace
 
+PhraseIndex::PhraseIndex(const QList<QStringView>& list) : phrases(list)
+{
+    for (qsizetype i = 0; i < phrases.size(); ++i)
+        if (!phrases[i].isEmpty())
+            byFirst[phrases[i].front().unicode()].append(i);
+    for (QList<qsizetype>& candidates : byFirst)
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [&](qsizetype a, qsizetype b) { return phrases[a].size() > phrases[b].size(); });
+}
+
 std::span<const Phrase> misusePhrases()
 {
     return misuse;
@@ -78,6 +113,16 @@ std::span<const Phrase> misusePhrases()
 std::span<const Phrase> redundantPhrases()
 {
     return redundant;
+}
+
+std::span<const Phrase> wordyPhrases()
+{
+    return wordy;
+}
+
+std::span<const VariantGroup> variantGroups()
+{
+    return variants;
 }
 
 std::span<const char16_t* const> sentenceConjunctions()

@@ -2,23 +2,35 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
-#include <optional>
 
 namespace Proofread {
 
-// One rule of the checker, listed once in ruleTable(), as the formats are in the format table.
+class LineCheck;
+class EntryCheck;
+
+// How a rule reads words: not at all, when the analyser is there, or only with it (without
+// the analyser such a rule is off).
+enum class Words { None, WhenThere, Needed };
+
+// One rule of the checker, listed once in ruleTable(), as the formats are in the format
+// table. A rule looks at each line, and a rule that weighs the whole entry folds over what
+// it kept of each line.
 struct RuleInfo {
     const char16_t* id;
-    bool onByDefault;
-    // 0 when the rule takes no threshold.
-    int defaultThreshold;
-    // Rules that read words need the morphological analyser; without it they are off.
-    bool needsAnalyser;
     // The string-table ID of the rule's one-line name, for lists and the settings.
     int nameString;
-    // Listed for its ID and settings before its check is written; never applied.
-    bool planned = false;
+    bool onByDefault;
+    // 0 when the rule takes no threshold; else its default and the string-table ID of its
+    // label in the settings.
+    int defaultThreshold;
+    int thresholdString;
+    Words words;
+    void (*line)(LineCheck&);
+    void (*fold)(EntryCheck&) = nullptr;
+
+    bool needsAnalyser() const { return words == Words::Needed; }
 };
 
 const QList<RuleInfo>& ruleTable();
@@ -41,8 +53,8 @@ struct RuleChoice {
     void setThreshold(QStringView id, int value);
     // The IDs switched on that need the analyser.
     QStringList needingAnalyser() const;
-    // The IDs switched on whose check is not written yet.
-    QStringList planned() const;
+    // Whether a rule switched on reads words, needing the analyser or not.
+    bool readsWords() const;
     friend bool operator==(const RuleChoice&, const RuleChoice&) = default;
 };
 

@@ -98,6 +98,8 @@ inline constexpr Id NextFinding = 32951;
 inline constexpr Id PreviousFinding = 32952;
 inline constexpr Id FindingsList = 32953;
 inline constexpr Id ProofreadSettings = 32960;
+// Proofreading: the writer's dictionary
+inline constexpr Id ImportDictionary = 32961;
 
 // Help
 inline constexpr Id DonationLink = 32852;

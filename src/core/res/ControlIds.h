@@ -105,8 +105,11 @@ inline constexpr int RecentMore = 1145;
 
 // Proofreading settings
 inline constexpr int ProofreadRuleList = 1150;
-inline constexpr int ProofreadLongSentence = 1151;
-inline constexpr int ProofreadCommas = 1152;
-inline constexpr int ProofreadKanjiRun = 1153;
+inline constexpr int ProofreadThresholds = 1151; // where the dialog lists the rules' thresholds
 inline constexpr int ProofreadAnalyserNote = 1154;
+// The writer's dictionary
+inline constexpr int ProofreadDictionary = 1155;
+inline constexpr int ProofreadAddEntry = 1156;
+inline constexpr int ProofreadRemoveEntry = 1157;
+inline constexpr int ProofreadImport = 1158;
 } // namespace ControlIds

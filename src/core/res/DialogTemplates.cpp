@@ -286,22 +286,24 @@ DialogTemplate recentPosts()
 
 DialogTemplate proofreadSettings()
 {
-    DialogTemplate t = head(DialogTemplates::ProofreadSettings, QStringLiteral("校正の設定"), 260, 236,
+    DialogTemplate t = head(DialogTemplates::ProofreadSettings, QStringLiteral("校正の設定"), 300, 330,
                             QStringLiteral("ＭＳ Ｐゴシック"));
     namespace C = ControlIds;
     t.controls = {
-        label(6, 6, 248, QStringLiteral("使う規則に印を付けてください。")),
-        control(C::ProofreadRuleList, ControlKind::ListBox, QRect(6, 16, 248, 110),
+        label(6, 4, 200, QStringLiteral("使う規則(&R):")),
+        control(C::ProofreadRuleList, ControlKind::ListBox, QRect(6, 14, 288, 96),
                 Visible | TabStop | Border | VScroll),
-        label(6, 133, 180, QStringLiteral("長すぎる文: 一文の字数の上限")),
-        edit(C::ProofreadLongSentence, 194, 130, 40),
-        label(6, 151, 180, QStringLiteral("読点の多い文: 一文の読点の上限")),
-        edit(C::ProofreadCommas, 194, 148, 40),
-        label(6, 169, 180, QStringLiteral("漢字の連続: 続く字数の上限")),
-        edit(C::ProofreadKanjiRun, 194, 166, 40),
-        control(C::ProofreadAnalyserNote, ControlKind::Static, QRect(6, 184, 248, 30), Label),
-        button(IdOk, 150, 216, 50, QStringLiteral("OK"), DefButton),
-        button(IdCancel, 204, 216, 50, QStringLiteral("キャンセル"), Button),
+        // The rules' thresholds, one row each, as the rule table lists them.
+        control(C::ProofreadThresholds, ControlKind::Static, QRect(6, 114, 288, 48), Label),
+        control(C::ProofreadAnalyserNote, ControlKind::Static, QRect(6, 164, 288, 26), Label),
+        label(6, 192, 288, QStringLiteral("用語集: 誤った表記を見つけ、正しい表記を示します(&D):")),
+        control(C::ProofreadDictionary, ControlKind::Table, QRect(6, 202, 288, 86),
+                Visible | TabStop | Border, QStringLiteral("誤った表記\t正しい表記\t注記")),
+        button(C::ProofreadAddEntry, 6, 292, 56, QStringLiteral("行を追加(&A)"), Button),
+        button(C::ProofreadRemoveEntry, 66, 292, 56, QStringLiteral("行を削除(&X)"), Button),
+        button(C::ProofreadImport, 126, 292, 80, QStringLiteral("辞書を読み込む(&I)..."), Button),
+        button(IdOk, 190, 312, 50, QStringLiteral("OK"), DefButton),
+        button(IdCancel, 244, 312, 50, QStringLiteral("キャンセル"), Button),
     };
     t.initialFocus = C::ProofreadRuleList;
     return t;

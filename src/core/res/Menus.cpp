@@ -116,7 +116,7 @@ constexpr MenuNode proofreadMenu[] = {
     item(u"校正する", Cmd::ProofreadSwitch, true),  sep,
     item(u"次の指摘へ\tF8", Cmd::NextFinding),      item(u"前の指摘へ\tShift+F8", Cmd::PreviousFinding),
     item(u"指摘の一覧", Cmd::FindingsList),         sep,
-    item(u"校正の設定...", Cmd::ProofreadSettings),
+    item(u"校正の設定...", Cmd::ProofreadSettings), item(u"辞書を読み込む...", Cmd::ImportDictionary),
 };
 
 constexpr MenuNode menuBar[] = {

@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <memory>
 
 namespace {
@@ -85,6 +87,17 @@ QWidget* createControl(const DialogControl& c, QWidget* parent)
         if (!c.has(ControlStyle::Border))
             list->setFrameShape(QFrame::NoFrame);
         return list;
+    }
+    case ControlKind::Table: {
+        const QStringList headings = text.split(u'\t');
+        auto* table = new QTableWidget(0, int(headings.size()), parent);
+        table->setHorizontalHeaderLabels(headings);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        if (!c.has(ControlStyle::Border))
+            table->setFrameShape(QFrame::NoFrame);
+        return table;
     }
     case ControlKind::DropDownList: {
         auto* box = new QComboBox(parent);

@@ -1,5 +1,9 @@
 #include "shell/view/ProofreadWorker.h"
 
+#include "core/proofread/Dictionary.h"
+
+#include <QFileInfo>
+
 ProofreadWorker::ProofreadWorker() : home(new QObject)
 {
     home->moveToThread(&thread);
@@ -38,10 +42,36 @@ void ProofreadWorker::openAnalyser()
     if (opened)
         return;
     analyser = Proofread::openAnalyser(&problem);
+    opened = true;
+    readDictionary();
+}
+
+void ProofreadWorker::readDictionary()
+{
+    dictionaryStale = false;
+    dictionary.reset();
+    if (!dictionaryPath.isEmpty() && QFileInfo::exists(dictionaryPath))
+        if (const Proofread::DictionaryFile file = Proofread::readDictionaryFile(dictionaryPath);
+            !file.entries.isEmpty())
+            dictionary = Proofread::Dictionary::build(file.entries);
     Proofread::CheckContext context = checker.context();
     context.analyser = analyser.get();
+    context.dictionary = dictionary;
     checker.setContext(std::move(context));
-    opened = true;
+}
+
+void ProofreadWorker::setDictionaryPath(const QString& path)
+{
+    std::lock_guard lock(mutex);
+    dictionaryPath = path;
+}
+
+void ProofreadWorker::reloadDictionary()
+{
+    // Read by the next check, where the checks run, so that a large file never holds up the
+    // window.
+    std::lock_guard lock(mutex);
+    dictionaryStale = true;
 }
 
 bool ProofreadWorker::hasAnalyser() const
@@ -60,6 +90,7 @@ void ProofreadWorker::setContext(Proofread::CheckContext context)
 {
     std::lock_guard lock(mutex);
     context.analyser = analyser.get();
+    context.dictionary = dictionary;
     checker.setContext(std::move(context));
 }
 
@@ -74,6 +105,8 @@ void ProofreadWorker::post(quint64 revision, QStringList lines, std::function<vo
             Findings found;
             {
                 std::lock_guard lock(mutex);
+                if (dictionaryStale && opened)
+                    readDictionary();
                 found = checker.check(lines);
             }
             if (revision == latest)
@@ -86,6 +119,8 @@ ProofreadWorker::Findings ProofreadWorker::checkNow(const QStringList& lines)
 {
     openAnalyser();
     std::lock_guard lock(mutex);
+    if (dictionaryStale)
+        readDictionary();
     return checker.check(lines);
 }
 

@@ -31,8 +31,14 @@ public:
     bool hasAnalyser() const;
     QString analyserProblem() const;
 
-    // Rules, markup and encoding for the checks from now on; the analyser is the worker's.
+    // Rules, markup and encoding for the checks from now on; the analyser and the dictionary
+    // are the worker's.
     void setContext(Proofread::CheckContext context);
+    // The writer's dictionary, read on the worker's thread when it opens the analyser and
+    // again by the first check after reloadDictionary(); a file that cannot be read gives
+    // no dictionary.
+    void setDictionaryPath(const QString& path);
+    void reloadDictionary();
 
     // Checks on the worker's thread and hands the findings to `done` there, unless a check
     // of a later revision was asked for in the meantime.
@@ -43,6 +49,8 @@ public:
 
 private:
     void openAnalyser();
+    // Under the mutex.
+    void readDictionary();
 
     QThread thread;
     QObject* home = nullptr; // lives on `thread`; jobs are queued to it
@@ -50,6 +58,9 @@ private:
     bool opened = false;
     std::unique_ptr<Proofread::Analyser> analyser;
     QString problem;
+    QString dictionaryPath;
+    std::shared_ptr<const Proofread::Dictionary> dictionary;
+    bool dictionaryStale = false;
     Proofread::Checker checker;
     std::atomic<quint64> latest{0};
 };

@@ -1,7 +1,9 @@
 #include "shell/view/Proofreader.h"
 
+#include "core/proofread/Dictionary.h"
 #include "core/proofread/RuleSettings.h"
 #include "core/res/Strings.h"
+#include "core/settings/ProfileStore.h"
 #include "core/settings/SettingsKeys.h"
 #include "shell/framework/QtEditPane.h"
 
@@ -45,6 +47,7 @@ Proofreader::Proofreader(PaneWidget& p, ProfileStore& profile, QObject* parent)
 {
     enabled = settings.readInt(proofreadSection(), Keys::ProofreadEnabled, 1) == 1;
     context.rules = Proofread::loadRuleChoice(settings);
+    checker.setDictionaryPath(Proofread::dictionaryPathBeside(profile.path()));
     checker.setContext(context);
     connect(&pane, &PaneWidget::contentsEdited, this, &Proofreader::edited);
     connect(&pane, &PaneWidget::contextMenuOpening, this, &Proofreader::addMenuItems);
@@ -84,6 +87,7 @@ void Proofreader::setEnabled(bool on)
 void Proofreader::reloadRules()
 {
     context.rules = Proofread::loadRuleChoice(settings);
+    checker.reloadDictionary();
     applyContext();
 }
 

@@ -37,7 +37,8 @@ public:
     // Kept in the settings when the writer changes it.
     void setEnabled(bool on);
     const Proofread::RuleChoice& rules() const { return context.rules; }
-    // Reads the rule choice again, as another part of the program may have saved it.
+    // Reads the rule choice and the dictionary again, as another part of the program may
+    // have saved them.
     void reloadRules();
     void setMarkup(const QStringList& markup);
     void setEncoding(const DocumentEncoding& encoding);
