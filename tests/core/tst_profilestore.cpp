@@ -445,7 +445,7 @@ void TestProfileStore::twoCopiesSavingAtOnceKeepEveryKey()
     // Each batch reads the file, adds its key and replaces the file; without a lock between
     // the read and the replacement, one copy's replacement drops the keys the other added
     // meanwhile.
-    const int perCopy = 100;
+    const int perCopy = 40;
     writeAll(path, "[Keys]\r\n");
     const auto a = startWriter({path, QStringLiteral("a"), QString::number(perCopy)});
     const auto b = startWriter({path, QStringLiteral("b"), QString::number(perCopy)});

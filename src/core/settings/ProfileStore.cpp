@@ -3,11 +3,13 @@
 #include "core/base/CodePage.h"
 #include "core/base/FileSync.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 #include <limits>
 
@@ -560,8 +562,16 @@ void ProfileStore::beginBatch()
     // held past its time) leaves the batch to go on as it would without locks.
     lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
     lock->setStaleLockTime(StaleLockMs);
-    if (!lock->tryLock(LockWaitMs))
-        lock.reset();
+    // Another copy holds it for the few milliseconds of its own batch: polled at short
+    // intervals, where QLockFile's own wait would sleep a tenth of a second at the least.
+    const QDeadlineTimer deadline(LockWaitMs);
+    for (int pause = 1; !lock->tryLock(0); pause = std::min(2 * pause, 50)) {
+        if (lock->error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            lock.reset();
+            break;
+        }
+        QThread::msleep(pause);
+    }
     // Read before the batch starts: inside it refresh() keeps the copy in memory, and a copy
     // from an earlier read would write back a file that others have changed since. Size
     // and time can miss an edit made within the same tick, so the file is read afresh.
