@@ -21,6 +21,7 @@
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
 #include "support/Files.h"
+#include "support/PublishAccess.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -134,7 +135,7 @@ void TestPublishCommand::answerPassword()
 
 bool TestPublishCommand::publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text)
 {
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     answerNext<PublishDlg>(std::move(act));
     fixture->frame()->router().dispatch(Cmd::Publish);
@@ -199,7 +200,7 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
         },
         &ok, &text));
     QVERIFY2(ok, qPrintable(text));
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QVERIFY(!text.isEmpty());
     QVERIFY(publisher->statusLabel()->text().contains(text));
     QVERIFY(publisher->openButton()->isVisible());
@@ -360,7 +361,7 @@ void TestPublishCommand::wrongPasswordChangesNothing()
     QVERIFY2(message.contains(QStringLiteral("投稿できませんでした")), qPrintable(message));
     // What the server said comes with it.
     QVERIFY2(message.contains(QStringLiteral("Incorrect username or password")), qPrintable(message));
-    QVERIFY(!fixture->frame()->publisher()->currentLink().linked());
+    QVERIFY(!publishController(fixture->frame())->currentLink().linked());
     QCOMPARE(fixture->pane().text(), QStringLiteral("題\r\n本文"));
     QVERIFY(!QFile::exists(fixture->inFolder(PostLinks::fileName())));
 }
@@ -383,7 +384,7 @@ void TestPublishCommand::recentPostOpensAndUpdates()
     QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
 
     QVERIFY(fixture->start());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     answerNext<QInputDialog>([](QInputDialog* d) {
         d->setTextValue(env("WP_APP_PASSWORD"));
         d->accept();
@@ -452,7 +453,7 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
     QString said;
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
     QVERIFY2(ok, qPrintable(said));
-    const PostLink link = fixture->frame()->publisher()->currentLink();
+    const PostLink link = publishController(fixture->frame())->currentLink();
     QVERIFY(link.linked());
     QCOMPARE(fixture->pane().text(), text); // the document keeps its paths
 
@@ -484,7 +485,7 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
     // Republished: the same addresses, where a second upload would have got new names.
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
     QVERIFY2(ok, qPrintable(said));
-    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, link.postId);
+    QCOMPARE(publishController(fixture->frame())->currentLink().postId, link.postId);
     QCOMPARE(sources(), first);
 
     // A picture gone: nothing is sent, and the message names it.
@@ -523,7 +524,7 @@ void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost()
     QString text;
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY2(ok, qPrintable(text));
-    const PostLink link = fixture->frame()->publisher()->currentLink();
+    const PostLink link = publishController(fixture->frame())->currentLink();
     QVERIFY(link.linked());
 
     // The publish alone, with no edit after it, brings a copy that carries the post.
@@ -541,7 +542,7 @@ void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost()
     answerNext<QMessageBox>(QMessageBox::Yes);
     QVERIFY(fixture->start());
     QVERIFY(fixture->view()->files().filePath.isEmpty());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QCOMPARE(publisher->currentLink().postId, link.postId);
     QCOMPARE(publisher->currentLink().accountId, link.accountId);
     QCOMPARE(publisher->currentLink().title, title);

@@ -15,6 +15,7 @@
 #include "shell/view/CKumorialView.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
+#include "support/PublishAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,7 +119,7 @@ void TestPublishDialogs::filesHoldNo(const QString& secret)
 void TestPublishDialogs::accountsAddTestEditRemove()
 {
     QVERIFY(fixture->start());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     const QString secret = QStringLiteral("abcd EFGH 1234 ijkl");
     StoredAccount first;
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
@@ -256,7 +257,7 @@ void TestPublishDialogs::publishDialogStartsFromTheDocument()
     const StoredAccount other = addAccount(QStringLiteral("別のブログ"), BlogKind::XmlRpc);
     const StoredAccount linked = addAccount(QStringLiteral("日記"), BlogKind::WordPress);
     QVERIFY(fixture->start({path}));
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     publisher->passwords().keepForRun(other.passwordKey(), QStringLiteral("p1"));
     publisher->passwords().keepForRun(linked.passwordKey(), QStringLiteral("p2"));
 
@@ -332,7 +333,7 @@ void TestPublishDialogs::failedPublishSaysWhyAndKeepsNoLink()
         d->setControlText(ControlIds::PublishTags, QStringLiteral("x、y, x"));
         d->accept();
     });
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     fixture->frame()->router().dispatch(Cmd::Publish);
     QVERIFY(finished.wait(30000));
@@ -372,7 +373,7 @@ void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
     });
     // Closed while its categories are still on the way.
     answerNext<PublishDlg>([](PublishDlg* d) { d->accept(); });
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     fixture->frame()->router().dispatch(Cmd::Publish);
     QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible(), 10000);

@@ -204,6 +204,13 @@ inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
+// Modules loaded on first use: what the writer knows each as, and why one cannot be used.
+inline constexpr int ModulePublishing = 20750;
+inline constexpr int ModulePrinting = 20751;
+inline constexpr int ModuleAnalyser = 20752;
+inline constexpr int ModuleNotFound = 20753;   // %1 the part, %2 the module's file, %3 the package
+inline constexpr int ModuleCannotLoad = 20754; // %1 the part, %2 the loader's reason, %3 the packages
+inline constexpr int ModuleMismatch = 20755;   // %1 the part, %2 the module's path
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.

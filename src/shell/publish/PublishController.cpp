@@ -485,6 +485,11 @@ void PublishController::showDone(const QString& text, const QString& link)
     open->setVisible(!link.isEmpty());
 }
 
+bool PublishController::mayClose()
+{
+    return !blogWorker.busy();
+}
+
 void PublishController::whenFree(std::function<void()> go)
 {
     if (!blogWorker.busy()) {

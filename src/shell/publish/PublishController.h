@@ -4,6 +4,7 @@
 #include "core/publish/PostImages.h"
 #include "core/publish/PostLinks.h"
 #include "core/settings/ProfileStore.h"
+#include "shell/framework/ModuleEntries.h"
 #include "shell/publish/AccountsDlg.h"
 #include "shell/publish/BlogWorker.h"
 #include "shell/publish/PasswordStore.h"
@@ -26,12 +27,15 @@ class RecentPostsDlg;
 // The blog commands: publishing the document, and the accounts dialog. Every call to the
 // blog runs on the worker; the status bar shows it going, with a Cancel, and then the
 // post's address with a way to open it.
-class PublishController : public QObject {
+class PublishController : public QObject, public Publisher {
     Q_OBJECT
 public:
     PublishController(ProfileStore& settings, FileCommands& files, EditPane& pane, QStatusBar& bar,
                       QWidget* window);
     ~PublishController() override;
+
+    // False while a call to the blog is under way.
+    bool mayClose() override;
 
     void registerCommands(CommandMap& map);
 
