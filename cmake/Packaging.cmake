@@ -24,8 +24,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 # library loads libsecret only when it runs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, libqt6svg6, libsecret-1-0")
-# The dictionary of the proofreading analyser (libmecab2 comes from the shared libraries).
+# The dictionary of the proofreading analyser (libmecab2 comes from the shared libraries),
+# and the Markdown library that the preview opens by its soname, which the shared
+# libraries cannot tell: Debian names its package after that version.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mecab-ipadic-utf8")
+if(CMARK_INCLUDE_DIR AND EXISTS ${CMARK_INCLUDE_DIR}/cmark_version.h)
+    file(STRINGS ${CMARK_INCLUDE_DIR}/cmark_version.h cmark_version REGEX "define CMARK_VERSION_STRING")
+    string(REGEX REPLACE "^.*\"(.+)\".*$" "\\1" cmark_version "${cmark_version}")
+    string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libcmark${cmark_version}")
+endif()
 set(CPACK_STRIP_FILES ON)
 
 # Reproducible packages: the same permissions whatever the packager's umask, and every

@@ -3,7 +3,8 @@
 # operations (settings, markup, codec, search, Replace All) from the kumorial_bench
 # executable (bench/table.sh), then the start-up time and peak memory from bench/startup.sh,
 # and, where valgrind is installed, the instructions to the mapped window from
-# bench/startup-instructions.sh.
+# bench/startup-instructions.sh, and, where Debian's WordPress is installed, a publish's
+# round trip against the same requests sent by curl from bench/roundtrip.sh.
 #   scripts/bench.sh                  everything
 #   scripts/bench.sh 'Settings|Wrap'  only benchmarks matching the filter; no start-up runs
 # Benchmarks report; they never fail on a figure. The script fails when a build, the
@@ -33,5 +34,11 @@ if [[ -z $filter && -x bench/startup.sh ]]; then
         bench/startup-instructions.sh build/bench
     else
         echo "(instructions to the mapped window: install valgrind and run bench/startup-instructions.sh)"
+    fi
+    echo
+    if (source tests/support/wordpress.sh && wordpress_available) && command -v curl >/dev/null; then
+        bench/roundtrip.sh build/bench
+    else
+        echo "(publish round trip: install WordPress, PHP, MariaDB and curl (scripts/deps.sh --test) and run bench/roundtrip.sh)"
     fi
 fi

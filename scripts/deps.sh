@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev libxkbcommon-dev
     libicu-dev libfontconfig-dev fonts-ipafont-gothic libqt6svg6 libx11-dev qtkeychain-qt6-dev libsecret-1-0
-    libmecab-dev
+    libmecab-dev libcmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang clang-format libclang-rt-14-dev libbenchmark-dev xvfb xdotool x11-utils x11-xserver-utils
@@ -17,6 +17,10 @@ if [[ "${1:-}" == "--test" ]]; then
     # A WordPress on 127.0.0.1 for the publishing tests (tests/support/wordpress.sh).
     packages+=(wordpress wordpress-theme-twentytwentythree mariadb-server php-cli php-mysql php-xml php-curl
         php-mbstring)
+    # The transport's scripted servers (tests/support/scripted_server.py) and the stand-in
+    # Hatena Blog (tests/support/hatena_server.py), standard library only; curl for the
+    # publish round-trip benchmark.
+    packages+=(python3 curl)
     # The proofreading analyser's dictionary: IPADIC in UTF-8 (never the `mecab` package,
     # which brings a second dictionary nothing reads).
     packages+=(mecab-ipadic-utf8)

@@ -1,6 +1,9 @@
+#include "core/res/Strings.h"
 #include "core/view/PreviewHtml.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(BlogSyntax)
 
 class TestPreviewHtml : public QObject {
     Q_OBJECT
@@ -10,6 +13,8 @@ private Q_SLOTS:
     void caretPlace_data();
     void caretPlace();
     void longTextShowsTheLinesAroundTheCaret();
+    void followsTheBlogsMode_data();
+    void followsTheBlogsMode();
 };
 
 void TestPreviewHtml::html_data()
@@ -92,6 +97,59 @@ void TestPreviewHtml::longTextShowsTheLinesAroundTheCaret()
     QVERIFY(last.html.endsWith(u"line0999"));
     QCOMPARE(last.caretPlace, 1.0);
     QVERIFY(last.html.size() > 2000);
+}
+
+void TestPreviewHtml::followsTheBlogsMode_data()
+{
+    QTest::addColumn<BlogSyntax>("syntax");
+    QTest::addColumn<bool>("library"); // whether the Markdown library can be had
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+
+    const QString note = u"<p><i>%1</i></p>"_qs;
+    const QString hatena = note.arg(resString(Str::PreviewHatenaNote));
+    const QString missing = note.arg(resString(Str::PreviewMarkdownMissing).arg(u"libmd1"_qs));
+    QTest::newRow("HTML") << BlogSyntax::Html << true << u"<B>a</B>\r\nb"_qs << u"<B>a</B><br>\nb"_qs;
+    QTest::newRow("not known yet: HTML")
+        << BlogSyntax::Unknown << true << u"<P CENTER>a</P>"_qs << u"<P align=\"center\">a</P>"_qs;
+    QTest::newRow("Markdown, by the library, without CR")
+        << BlogSyntax::Markdown << true << u"# a\r\n<B>b</B>"_qs << u"<md># a\n<B>b</B></md>"_qs;
+    QTest::newRow("Markdown without its library: as written")
+        << BlogSyntax::Markdown << false << u"# a\r\n<B>b</B>"_qs
+        << missing + u"<p style=\"white-space:pre-wrap\"># a<br>&lt;B&gt;b&lt;/B&gt;</p>"_qs;
+    QTest::newRow("はてな記法: as written, spaces kept")
+        << BlogSyntax::Hatena << true << u"*見出し\r\n  [http://example.jp/:title] & <B>"_qs
+        << hatena +
+               u"<p style=\"white-space:pre-wrap\">*見出し<br>  [http://example.jp/:title] &amp; &lt;B&gt;</p>"_qs;
+}
+
+void TestPreviewHtml::followsTheBlogsMode()
+{
+    QFETCH(BlogSyntax, syntax);
+    QFETCH(bool, library);
+    QFETCH(QString, text);
+    QFETCH(QString, html);
+    MarkdownEngine engine{nullptr, u"libmd1"_qs};
+    if (library)
+        engine.toHtml = [](QStringView markdown) {
+            return std::optional(u"<md>"_qs + markdown.toString() + u"</md>"_qs);
+        };
+    const PreviewPage page = previewPage(text, 0, syntax, engine);
+    QCOMPARE(page.html, html);
+    QVERIFY(!page.excerpt);
+
+    // A long text is cut around the caret in every mode, and the caret's line is placed.
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << u"line%1"_qs.arg(i, 4, 10, QChar(u'0'));
+    const QString longText = lines.join(u"\r\n");
+    const PreviewPage cut = previewPage(longText, longText.indexOf(u"line0500"), syntax, engine, 2000);
+    QVERIFY(cut.excerpt);
+    QVERIFY(cut.html.startsWith(u"<p><i>%1</i></p>"_qs.arg(resString(Str::PreviewExcerpt))));
+    QVERIFY(cut.html.contains(u"line0500"));
+    QVERIFY(!cut.html.contains(u"line0000") && !cut.html.contains(u"line0999"));
+    QVERIFY2(cut.caretPlace > 0.4 && cut.caretPlace < 0.6, qPrintable(QString::number(cut.caretPlace)));
+    QCOMPARE(previewPage(longText, longText.size(), syntax, engine, 2000).caretPlace, 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestPreviewHtml)

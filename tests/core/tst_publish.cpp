@@ -5,6 +5,7 @@
 #include "core/publish/Web.h"
 #include "core/publish/WpRest.h"
 #include "core/publish/XmlRpc.h"
+#include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
 #include "support/Files.h"
 
@@ -19,6 +20,7 @@
 
 Q_DECLARE_METATYPE(BlogError::Kind)
 Q_DECLARE_METATYPE(HttpResponse)
+Q_DECLARE_METATYPE(BlogKind)
 
 namespace {
 // Answers requests from a script, in order, and keeps what was sent.
@@ -86,6 +88,10 @@ private Q_SLOTS:
     void htmlLink();
     void passwordAndRedirects_data();
     void passwordAndRedirects();
+    void typedSite_data();
+    void typedSite();
+    void errorPagesReadAsText_data();
+    void errorPagesReadAsText();
     void lineBreaks_data();
     void lineBreaks();
 
@@ -104,6 +110,8 @@ private Q_SLOTS:
     void restRoutes();
     void restErrors_data();
     void restErrors();
+    void restAnswersAfterNotices_data();
+    void restAnswersAfterNotices();
     void restPostIsRawAndIdsAreText();
     void restBodyReplacesTheWholePost();
     void restMediaHeaders_data();
@@ -116,11 +124,14 @@ private Q_SLOTS:
     void restDiscoveryFollowsTheLinkOrFallsBack();
     void xmlRpcDiscoveryFollowsRsdOrFallsBack();
     void passwordNeverGoesOverPlainHttp();
+    void changesGoOnceAndUploadsWaitLonger_data();
+    void changesGoOnceAndUploadsWaitLonger();
     void messagesSayWhatTheServerSaid();
 
     void accountsLiveInTheirOwnSection();
     void twoCopiesKeepEachOthersAccounts();
     void twoCopiesEditingOneAccountKeepEachOthersFields();
+    void accountsKeepConsentByHostAndNoUserInfo();
 };
 
 void TestPublish::linkHeader_data()
@@ -197,25 +208,29 @@ void TestPublish::htmlLink()
 void TestPublish::passwordAndRedirects_data()
 {
     QTest::addColumn<QString>("url");
-    QTest::addColumn<bool>("consent");
+    QTest::addColumn<QStringList>("agreed");
     QTest::addColumn<bool>("mayGo");
-    QTest::newRow("https") << "https://example.com/" << false << true;
-    QTest::newRow("http") << "http://example.com/" << false << false;
-    QTest::newRow("http with consent") << "http://example.com/" << true << true;
-    QTest::newRow("loopback v4") << "http://127.0.0.1:8080/" << false << true;
-    QTest::newRow("loopback v4 elsewhere in 127/8") << "http://127.5.6.7/" << false << true;
-    QTest::newRow("loopback v6") << "http://[::1]:80/" << false << true;
-    QTest::newRow("localhost") << "http://LocalHost/" << false << true;
-    QTest::newRow("looks like loopback") << "http://127.0.0.1.example.com/" << false << false;
-    QTest::newRow("ftp") << "ftp://127.0.0.1/" << true << false;
+    const QStringList none, site{QStringLiteral("example.com")};
+    QTest::newRow("https") << "https://example.com/" << none << true;
+    QTest::newRow("http") << "http://example.com/" << none << false;
+    QTest::newRow("http with consent") << "http://example.com/" << site << true;
+    QTest::newRow("http with consent, host in another case") << "http://Example.COM/x" << site << true;
+    QTest::newRow("http, consent for another host") << "http://api.example.net/" << site << false;
+    QTest::newRow("http, consent for the parent domain") << "http://www.example.com/" << site << false;
+    QTest::newRow("loopback v4") << "http://127.0.0.1:8080/" << none << true;
+    QTest::newRow("loopback v4 elsewhere in 127/8") << "http://127.5.6.7/" << none << true;
+    QTest::newRow("loopback v6") << "http://[::1]:80/" << none << true;
+    QTest::newRow("localhost") << "http://LocalHost/" << none << true;
+    QTest::newRow("looks like loopback") << "http://127.0.0.1.example.com/" << none << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/" << QStringList{QStringLiteral("127.0.0.1")} << false;
 }
 
 void TestPublish::passwordAndRedirects()
 {
     QFETCH(QString, url);
-    QFETCH(bool, consent);
+    QFETCH(QStringList, agreed);
     QFETCH(bool, mayGo);
-    QCOMPARE(Web::passwordMayGo(QUrl(url), consent), mayGo);
+    QCOMPARE(Web::passwordMayGo(QUrl(url), agreed), mayGo);
 
     const QUrl https("https://example.com/a"), http("http://example.com/a");
     QVERIFY(!Web::redirectAllowed(https, http, false));
@@ -226,6 +241,72 @@ void TestPublish::passwordAndRedirects()
     QVERIFY(!Web::redirectAllowed(https, QUrl("https://evil.example.net/"), true));
     QVERIFY(!Web::redirectAllowed(https, QUrl("https://example.com:8443/"), true));
     QVERIFY(!Web::redirectAllowed(http, QUrl("file:///etc/passwd"), false));
+}
+
+void TestPublish::typedSite_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("bare");
+    QTest::addColumn<bool>("userInfo");
+    QTest::newRow("bare host") << "example.com"
+                               << "https://example.com" << true << false;
+    QTest::newRow("bare host with a folder") << "example.com/blog/"
+                                             << "https://example.com/blog/" << true << false;
+    QTest::newRow("bare host with a port") << "  blog.example:8080 "
+                                           << "https://blog.example:8080" << true << false;
+    QTest::newRow("http typed") << "http://example.com/"
+                                << "http://example.com/" << false << false;
+    QTest::newRow("https typed") << "HTTPS://example.com"
+                                 << "https://example.com" << false << false;
+    QTest::newRow("password in a bare address") << "me:secret@example.com"
+                                                << "https://example.com" << true << true;
+    QTest::newRow("password in an address") << "http://me:secret@example.com/b/"
+                                            << "http://example.com/b/" << false << true;
+    QTest::newRow("user name alone") << "https://me@example.com/"
+                                     << "https://example.com/" << false << true;
+}
+
+void TestPublish::typedSite()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, url);
+    QFETCH(bool, bare);
+    QFETCH(bool, userInfo);
+    const Web::TypedSite site = Web::typedSite(typed);
+    QCOMPARE(site.url.toString(), url);
+    QCOMPARE(site.bare, bare);
+    QCOMPARE(site.hadUserInfo, userInfo);
+}
+
+void TestPublish::errorPagesReadAsText_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("web server page")
+        << QByteArray(
+               "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+               "Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n")
+        << QStringLiteral("502 Bad Gateway\nnginx");
+    QTest::newRow("scripts, styles, comments and references, a few lines at most")
+        << QByteArray(
+               "<!DOCTYPE html><html><head><style>p{color:red}</style><script>var a = '<p>x</p>';</script>"
+               "<!-- <p>hidden</p> --></head><body><p>Tom &amp; Jerry&#39;s&nbsp;&#x30D6;&#12525;&#x30B0;</p>"
+               "<p>  second\tline </p><div>third</div><p>fourth</p></body></html>")
+        << QStringLiteral("Tom & Jerry's ブログ\nsecond line\nthird");
+    QTest::newRow("PHP error, plain text") << QByteArray("\nFatal error: Allowed memory size exhausted\n\n")
+                                           << QStringLiteral("Fatal error: Allowed memory size exhausted");
+    QTest::newRow("a long line is cut") << QByteArray(300, 'a') << QString(200, u'a') + u'…';
+    QTest::newRow("control characters") << QByteArray("a\x01\x02"
+                                                      "b")
+                                        << QStringLiteral("a b");
+}
+
+void TestPublish::errorPagesReadAsText()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QString, text);
+    QCOMPARE(Web::pageText(page), text);
 }
 
 void TestPublish::lineBreaks_data()
@@ -302,6 +383,8 @@ void TestPublish::xmlRpcReply_data()
                  "<member><name>postid</name><value>13</value></member></struct>")
         << QVariant(QVariantMap{{QStringLiteral("postid"), QStringLiteral("12")}});
     QTest::newRow("base64") << reply("<base64>aGk=</base64>") << QVariant(QByteArray("hi"));
+    QTest::newRow("white space before the declaration")
+        << "\r\n \n" + reply("x") << QVariant(QStringLiteral("x"));
 }
 
 void TestPublish::xmlRpcReply()
@@ -377,6 +460,14 @@ void TestPublish::xmlRpcAnswers_data()
     QTest::newRow("server error page") << answer(500, "<html>Error</html>") << BlogError::Server;
     QTest::newRow("broken XML") << answer(200, "<?xml version=\"1.0\"?><methodResponse><par")
                                 << BlogError::BadResponse;
+    QTest::newRow("junk") << answer(200, "Fatal error: Allowed memory size exhausted")
+                          << BlogError::BadResponse;
+    QTest::newRow("white space before the declaration")
+        << answer(200, "\n\n" + reply("x")) << BlogError::None;
+    QTest::newRow("HTML 401") << answer(401, "<html><body><h1>Authorization Required</h1></body></html>")
+                              << BlogError::LoginRefused;
+    QTest::newRow("HTML 403") << answer(403, "<!DOCTYPE html><html><body><p>Access denied</p></body></html>")
+                              << BlogError::LoginRefused;
     HttpResponse timeout;
     timeout.error.kind = BlogError::Timeout;
     QTest::newRow("timeout") << timeout << BlogError::Timeout;
@@ -390,6 +481,12 @@ void TestPublish::xmlRpcAnswers()
     QCOMPARE(r.error.kind, kind);
     if (kind == BlogError::WrongPassword)
         QCOMPARE(r.error.detail, QStringLiteral("Incorrect username or password."));
+    // A page in place of the reply is shown as its text, without its tags.
+    if (kind != BlogError::None && !response.error.failed() && response.body.contains("</"))
+        QVERIFY2(!blogErrorText(r.error).contains(u'<'), qPrintable(blogErrorText(r.error)));
+    if (kind == BlogError::LoginRefused || QByteArray(QTest::currentDataTag()) == "junk")
+        QVERIFY2(blogErrorText(r.error).contains(Web::pageText(response.body)),
+                 qPrintable(blogErrorText(r.error)));
 }
 
 void TestPublish::xmlRpcPostJoinsTheMorePart()
@@ -582,6 +679,20 @@ void TestPublish::restErrors_data()
     QTest::newRow("HTML 404") << 404 << QByteArray("<html>Not Found</html>") << BlogError::ApiOff;
     QTest::newRow("HTML 502") << 502 << QByteArray("<html>Bad Gateway</html>") << BlogError::Server;
     QTest::newRow("JSON without code") << 500 << QByteArray(R"({"x":1})") << BlogError::Server;
+    // A web server's or a security layer's login wall in front of the API.
+    QTest::newRow("HTML 401") << 401
+                              << QByteArray("<html><head><title>401 Authorization Required</title></head>"
+                                            "<body><h1>401 Authorization Required</h1></body></html>")
+                              << BlogError::LoginRefused;
+    QTest::newRow("HTML 403") << 403
+                              << QByteArray("<!DOCTYPE html><html><body><p>Access denied.</p></body></html>")
+                              << BlogError::LoginRefused;
+    QTest::newRow("PHP notice before the API error")
+        << 401
+        << QByteArray(
+               "<br />\n<b>Notice</b>:  Undefined index: x in <b>/srv/a.php</b> on line <b>3</b><br />\n"
+               R"({"code":"incorrect_password","message":"m"})")
+        << BlogError::WrongPassword;
 }
 
 void TestPublish::restErrors()
@@ -592,9 +703,44 @@ void TestPublish::restErrors()
     const WpRest::Json json = WpRest::readJson(answer(status, body));
     QCOMPARE(json.error.kind, kind);
     QCOMPARE(json.error.httpStatus, status);
+    // A page that is no API error is shown as its text.
+    if (json.error.code.isEmpty()) {
+        const QString text = blogErrorText(json.error);
+        QVERIFY2(!text.contains(u'<') && text.contains(Web::pageText(body)), qPrintable(text));
+    }
+}
 
-    QCOMPARE(WpRest::readJson(answer(200, "<!DOCTYPE html><html></html>")).error.kind, BlogError::ApiOff);
-    QCOMPARE(WpRest::readJson(answer(200, "[1]")).error.kind, BlogError::None);
+void TestPublish::restAnswersAfterNotices_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<BlogError::Kind>("kind");
+    const QByteArray json = R"({"id":12,"title":{"raw":"t"}})";
+    QTest::newRow("JSON") << json << BlogError::None;
+    QTest::newRow("PHP notice before the JSON")
+        << "PHP Notice:  Undefined variable: x in /srv/wp-content/plugins/p.php on line 3\n" + json
+        << BlogError::None;
+    QTest::newRow("HTML notices before the JSON")
+        << "<br />\n<b>Deprecated</b>:  f() [<a href='x'>x</a>] in <b>/srv/a.php</b> on line <b>3</b><br />\n"
+           "<br />\n<b>Warning</b>:  {oops} in <b>/srv/b.php</b> on line <b>9</b><br />\n" +
+               json
+        << BlogError::None;
+    QTest::newRow("junk") << QByteArray("Fatal error: Allowed memory size exhausted")
+                          << BlogError::BadResponse;
+    QTest::newRow("a page in place of the JSON")
+        << QByteArray("<!DOCTYPE html><html><body>Home</body></html>") << BlogError::BadResponse;
+    QTest::newRow("JSON cut off") << json.left(10) << BlogError::BadResponse;
+}
+
+void TestPublish::restAnswersAfterNotices()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(BlogError::Kind, kind);
+    const WpRest::Json json = WpRest::readJson(answer(200, body));
+    QCOMPARE(json.error.kind, kind);
+    if (kind == BlogError::None)
+        QCOMPARE(WpRest::readPost(json.value).value.post.id, QStringLiteral("12"));
+    else
+        QVERIFY(!blogErrorText(json.error).startsWith(resString(Str::PublishApiOff)));
 }
 
 void TestPublish::restPostIsRawAndIdsAreText()
@@ -725,13 +871,102 @@ void TestPublish::passwordNeverGoesOverPlainHttp()
             QVERIFY(!r.body.contains("secret"));
         }
 
-        account.plainHttpConsent = true;
+        account.plainHttpHosts = {QStringLiteral("blog.example.com")};
         ScriptedTransport agreed;
         agreed.answers = script;
         BlogClient::make(account, agreed)->login();
         QVERIFY(std::any_of(agreed.sent.begin(), agreed.sent.end(),
                             [](const HttpRequest& r) { return r.carriesPassword; }));
+
+        // The consent is for that host: the site's page names an API on another one.
+        ScriptedTransport elsewhere;
+        elsewhere.answers = {
+            answer(200, "<html><link rel=\"EditURI\" href=\"http://api.example.net/xmlrpc.php?rsd\">",
+                   {{"Link", "<http://api.example.net/wp-json/>; rel=\"https://api.w.org/\""}}),
+            kind == BlogKind::WordPress
+                ? answer(200, R"({"name":"b","namespaces":["wp/v2"]})")
+                : answer(200, "<rsd><api name=\"MetaWeblog\" blogID=\"1\" "
+                              "apiLink=\"http://api.example.net/xmlrpc.php\"/></rsd>")};
+        const BlogError error = BlogClient::make(account, elsewhere)->login().error;
+        QCOMPARE(error.kind, BlogError::PlainHttp);
+        QVERIFY2(blogErrorText(error).contains(QStringLiteral("api.example.net")),
+                 qPrintable(blogErrorText(error)));
+        for (const HttpRequest& r : elsewhere.sent) {
+            QVERIFY(!r.carriesPassword);
+            QVERIFY(!r.body.contains("secret"));
+        }
     }
+}
+
+void TestPublish::changesGoOnceAndUploadsWaitLonger_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::newRow("REST") << BlogKind::WordPress;
+    QTest::newRow("XML-RPC") << BlogKind::XmlRpc;
+}
+
+void TestPublish::changesGoOnceAndUploadsWaitLonger()
+{
+    QFETCH(BlogKind, kind);
+    BlogAccount account;
+    account.kind = kind;
+    account.site = QUrl("http://127.0.0.1:9/");
+    account.password = QStringLiteral("p");
+    ScriptedTransport t;
+    const HttpResponse media =
+        kind == BlogKind::WordPress
+            ? answer(201, R"({"source_url":"http://127.0.0.1:9/a.png"})")
+            : answer(200, reply("<struct><member><name>url</name><value>http://127.0.0.1:9/"
+                                "a.png</value></member></struct>"));
+    if (kind == BlogKind::WordPress) {
+        const HttpResponse post = answer(200, R"({"id":5,"status":"draft"})");
+        t.answers = {
+            answer(200, "<html>", {{"Link", "<http://127.0.0.1:9/wp-json/>; rel=\"https://api.w.org/\""}}),
+            answer(200, R"({"namespaces":["wp/v2"]})"),
+            answer(200, "[]"),
+            post,
+            answer(200, "[]"),
+            post,
+            media,
+            media};
+    } else {
+        const HttpResponse post =
+            answer(200, reply("<struct><member><name>postid</name><value>5</value></member></struct>"));
+        t.answers = {
+            answer(200, "<html>"),
+            answer(200, reply("<array><data><value><struct><member><name>blogid</name><value>1</value>"
+                              "</member></struct></value></data></array>")),
+            answer(200, reply("<array><data></data></array>")),
+            answer(200, reply("<string>5</string>")),
+            post,
+            answer(200, reply("<array><data></data></array>")),
+            answer(200, reply("<boolean>1</boolean>")),
+            post,
+            media,
+            media};
+    }
+    const std::unique_ptr<BlogClient> client = BlogClient::make(account, t);
+    BlogPost post;
+    post.title = QStringLiteral("t");
+    QVERIFY(client->publish(post).ok());
+    const size_t made = t.sent.size() - (kind == BlogKind::WordPress ? 1 : 2);
+    post.id = QStringLiteral("5");
+    QVERIFY(client->publish(post).ok());
+    const size_t changed = t.sent.size() - (kind == BlogKind::WordPress ? 1 : 2);
+    QVERIFY(client->uploadMedia({QStringLiteral("s.png"), "image/png", QByteArray(1024, 'p')}).ok());
+    QVERIFY(
+        client->uploadMedia({QStringLiteral("b.png"), "image/png", QByteArray(5 * 1024 * 1024, 'p')}).ok());
+    const HttpRequest& small = t.sent[t.sent.size() - 2];
+    const HttpRequest& big = t.sent.back();
+
+    // What makes something new goes once; an update, which changes nothing when it goes
+    // twice, and the reads may go again.
+    for (size_t i = 0; i < t.sent.size(); ++i)
+        QCOMPARE(t.sent[i].once, i == made || &t.sent[i] == &small || &t.sent[i] == &big);
+    QVERIFY(t.sent[changed].method == "POST" && !t.sent[changed].once);
+    // A large upload gets longer than the usual half minute; a small one no less.
+    QVERIFY(small.timeoutMs >= 30000);
+    QVERIFY2(big.timeoutMs > 2 * small.timeoutMs, qPrintable(QString::number(big.timeoutMs)));
 }
 
 void TestPublish::messagesSayWhatTheServerSaid()
@@ -767,7 +1002,7 @@ void TestPublish::accountsLiveInTheirOwnSection()
     a.kind = BlogKind::XmlRpc;
     a.site = QUrl(QStringLiteral("https://blog.example.jp/path?x=1"));
     a.user = QStringLiteral("me");
-    a.plainHttpConsent = true;
+    a.plainHttpHosts = {QStringLiteral("blog.example.jp"), QStringLiteral("api.example.jp")};
     a = BlogAccounts::save(store, a);
     QVERIFY(!a.id.isEmpty());
 
@@ -782,7 +1017,7 @@ void TestPublish::accountsLiveInTheirOwnSection()
     QCOMPARE(loaded[0].kind, BlogKind::XmlRpc);
     QCOMPARE(loaded[0].site, a.site);
     QCOMPARE(loaded[0].user, a.user);
-    QVERIFY(loaded[0].plainHttpConsent);
+    QCOMPARE(loaded[0].plainHttpHosts, a.plainHttpHosts);
     // The keyring entry follows the account's kind, user and site, not its name.
     StoredAccount renamed = loaded[0];
     renamed.name = QStringLiteral("別名");
@@ -839,7 +1074,7 @@ void TestPublish::twoCopiesEditingOneAccountKeepEachOthersFields()
     StoredAccount moved = seenBySecond;
     moved.kind = BlogKind::XmlRpc;
     moved.user = QStringLiteral("you");
-    moved.plainHttpConsent = true;
+    moved.plainHttpHosts = {QStringLiteral("blog.example")};
     const StoredAccount stored = BlogAccounts::save(second, moved, &seenBySecond);
     // What the second copy stores, and says it stored, keeps the first copy's new name.
     QCOMPARE(stored.name, QStringLiteral("旅日記"));
@@ -849,7 +1084,7 @@ void TestPublish::twoCopiesEditingOneAccountKeepEachOthersFields()
     QCOMPARE(both[0].kind, BlogKind::XmlRpc);
     QCOMPARE(both[0].user, QStringLiteral("you"));
     QCOMPARE(both[0].site, made.site);
-    QVERIFY(both[0].plainHttpConsent);
+    QCOMPARE(both[0].plainHttpHosts, QStringList{QStringLiteral("blog.example")});
 
     // One copy removed it while the other edited it: the edit brings it back whole.
     const StoredAccount before = BlogAccounts::load(second).front();
@@ -862,6 +1097,28 @@ void TestPublish::twoCopiesEditingOneAccountKeepEachOthersFields()
     QCOMPARE(back[0].name, QStringLiteral("戻った"));
     QCOMPARE(back[0].site, made.site);
     QCOMPARE(back[0].user, QStringLiteral("you"));
+}
+
+void TestPublish::accountsKeepConsentByHostAndNoUserInfo()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    // An account as a copy from before the host list wrote it: consent for its site alone.
+    TestSupport::writeBytes(path, "[BlogAccounts]\r\nAccounts=a1\r\nAccounta1Name=n\r\n"
+                                  "Accounta1Site=http://old.example/\r\nAccounta1PlainHttp=1\r\n");
+    ProfileStore store(path);
+    StoredAccount a = BlogAccounts::load(store).front();
+    QCOMPARE(a.plainHttpHosts, QStringList{QStringLiteral("old.example")});
+
+    // A user name and password typed into the address never reach the file.
+    a.site = QUrl(QStringLiteral("http://me:secret-words@old.example/"));
+    a = BlogAccounts::save(store, a);
+    QCOMPARE(a.site, QUrl(QStringLiteral("http://old.example/")));
+    QVERIFY(!TestSupport::readBytes(path).contains("secret-words"));
+    // A new site's host is no longer agreed to; a copy from before reads that too.
+    a.site = QUrl(QStringLiteral("http://new.example/"));
+    BlogAccounts::save(store, a);
+    QVERIFY(TestSupport::readBytes(path).contains("Accounta1PlainHttp=0"));
 }
 
 QTEST_GUILESS_MAIN(TestPublish)

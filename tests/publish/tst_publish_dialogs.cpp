@@ -16,6 +16,7 @@
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
 #include "support/PublishAccess.h"
+#include "support/ScriptedServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QNetworkProxy>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -46,6 +48,28 @@ void click(TemplateDialog* d, int id)
 {
     d->controlAs<QPushButton>(id)->click();
 }
+
+void fill(AccountDlg* d, const QString& name, const QString& site)
+{
+    d->setControlText(ControlIds::AccountName, name);
+    d->setControlText(ControlIds::AccountSite, site);
+    d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+}
+
+// Sends every request of the program through the scripted server, as its HTTP proxy, while
+// it lives.
+class ThroughScriptedProxy {
+public:
+    explicit ThroughScriptedProxy(const ScriptedServer& server) : before(QNetworkProxy::applicationProxy())
+    {
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port()));
+    }
+    ~ThroughScriptedProxy() { QNetworkProxy::setApplicationProxy(before); }
+
+private:
+    QNetworkProxy before;
+};
 } // namespace
 
 class TestPublishDialogs : public QObject {
@@ -56,6 +80,9 @@ private Q_SLOTS:
     void cleanup();
     void accountsAddTestEditRemove();
     void plainHttpToAnotherHostNeedsConsent();
+    void bareHostTriesHttpsFirst();
+    void apiOnAnotherHostAsksAgain();
+    void addressWithPasswordIsRefused();
     void publishDialogStartsFromTheDocument();
     void failedPublishSaysWhyAndKeepsNoLink();
     void cancelInTheStatusBarStopsASilentServer();
@@ -70,6 +97,13 @@ private:
     }
     StoredAccount addAccount(const QString& name, BlogKind kind);
     void filesHoldNo(const QString& secret);
+    // Presses OK, answering the question it brings, if `answer` is given, and waits for the
+    // check it starts.
+    static void pressOk(AccountDlg* d, std::optional<QMessageBox::StandardButton> answer, QString* asked);
+
+    // Stands in for every host through its proxy role, so that names like blog.example lead
+    // to it; started once for the program.
+    ScriptedServer scripted;
 
     std::unique_ptr<AppFixture> fixture;
     QUrl site;
@@ -81,6 +115,8 @@ void TestPublishDialogs::initTestCase()
     if (mode != QStringLiteral("keyring") && mode != QStringLiteral("none"))
         QFAIL("run through with_keyring.sh");
     site = closedSite();
+    const QString why = scripted.start();
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void TestPublishDialogs::init()
@@ -127,9 +163,7 @@ void TestPublishDialogs::accountsAddTestEditRemove()
         answerNext<AccountDlg>([&](AccountDlg* d) {
             QVERIFY(d->controlText(ControlIds::AccountNote)
                         .contains(QStringLiteral("アプリケーションパスワード")));
-            d->setControlText(ControlIds::AccountName, QStringLiteral("日記"));
-            d->setControlText(ControlIds::AccountSite, site.toString());
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("日記"), site.toString());
             d->setControlText(ControlIds::AccountPassword, secret);
             click(d, ControlIds::AccountTest);
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -189,9 +223,22 @@ void TestPublishDialogs::accountsAddTestEditRemove()
     QVERIFY(!publisher->passwords().read(first.passwordKey()));
 }
 
+void TestPublishDialogs::pressOk(AccountDlg* d, std::optional<QMessageBox::StandardButton> answer,
+                                 QString* asked)
+{
+    AnswerHandle question;
+    if (answer)
+        question = answerNext<QMessageBox>(*answer, asked);
+    d->accept();
+    // The check that OK may start ends with the dialog closed, or with a question answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!d->checking() && (!question || question->done || !d->isVisible()), 20000);
+}
+
 void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
 {
     QVERIFY(fixture->start());
+    ThroughScriptedProxy proxy(scripted);
+    scripted.script({{QStringLiteral("http://blog.example/"), ScriptedServer::answer(200, "<html></html>")}});
     const auto stored = [&] { return BlogAccounts::load(ProfileStore(fixture->iniPath())); };
     // Enters `address` in the account dialog and presses OK, answering the question, if one
     // comes, with each of `answers` in turn; returns the questions asked.
@@ -199,15 +246,11 @@ void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
                            QList<QMessageBox::StandardButton> answers) {
         auto asked = std::make_shared<QStringList>();
         answerNext<AccountDlg>([=](AccountDlg* d) {
-            d->setControlText(ControlIds::AccountName, QStringLiteral("古いブログ"));
-            d->setControlText(ControlIds::AccountSite, address);
-            d->setControlText(ControlIds::AccountUser, QStringLiteral("writer"));
+            fill(d, QStringLiteral("古いブログ"), address);
             qsizetype i = 0;
             do {
                 QString text;
-                if (i < answers.size())
-                    answerNext<QMessageBox>(answers[i], &text);
-                d->accept();
+                pressOk(d, i < answers.size() ? std::optional(answers[i]) : std::nullopt, &text);
                 if (!text.isEmpty())
                     asked->append(text);
             } while (++i < answers.size());
@@ -217,6 +260,7 @@ void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
         click(list, button);
         return *asked;
     };
+    const QStringList blogExample{QStringLiteral("blog.example")};
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
         // No keeps the dialog open and stores nothing; Yes stores the consent.
         const QStringList asked = enter(list, ControlIds::AccountAdd, QStringLiteral("http://blog.example/"),
@@ -226,24 +270,122 @@ void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
                      asked[0].contains(QStringLiteral("http")),
                  qPrintable(asked[0]));
         QCOMPARE(stored().size(), std::size_t(1));
-        QVERIFY(stored().front().plainHttpConsent);
+        QCOMPARE(stored().front().plainHttpHosts, blogExample);
         // The same host again asks nothing; https and loopback need no consent and drop it.
         QVERIFY(
             enter(list, ControlIds::AccountEdit, QStringLiteral("http://blog.example/blog/"), {}).isEmpty());
-        QVERIFY(stored().front().plainHttpConsent);
+        QCOMPARE(stored().front().plainHttpHosts, blogExample);
         QVERIFY(enter(list, ControlIds::AccountEdit, QStringLiteral("https://blog.example/"), {}).isEmpty());
-        QVERIFY(!stored().front().plainHttpConsent);
+        QVERIFY(stored().front().plainHttpHosts.isEmpty());
         QVERIFY(enter(list, ControlIds::AccountEdit, site.toString(), {}).isEmpty());
-        QVERIFY(!stored().front().plainHttpConsent);
+        QVERIFY(stored().front().plainHttpHosts.isEmpty());
         // Another host over http is asked about afresh.
         QCOMPARE(
             enter(list, ControlIds::AccountEdit, QStringLiteral("http://other.example/"), {QMessageBox::Yes})
                 .size(),
             1);
-        QVERIFY(stored().front().plainHttpConsent);
+        QCOMPARE(stored().front().plainHttpHosts, QStringList{QStringLiteral("other.example")});
         list->accept();
     });
     fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+}
+
+void TestPublishDialogs::bareHostTriesHttpsFirst()
+{
+    QVERIFY(fixture->start());
+    ThroughScriptedProxy proxy(scripted);
+    // The host has no https: the proxy cannot reach its port 443.
+    scripted.script({{QStringLiteral("blog.example:443"),
+                      "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n", true, "CONNECT"},
+                     {QStringLiteral("http://blog.example/"), ScriptedServer::answer(200, "<html></html>")}});
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        answerNext<AccountDlg>([&](AccountDlg* d) {
+            fill(d, QStringLiteral("日記"), QStringLiteral("blog.example/diary/"));
+            // No keeps the dialog open; Yes takes plain http, and that answer is the consent.
+            QString asked;
+            pressOk(d, QMessageBox::No, &asked);
+            QVERIFY2(asked.contains(QStringLiteral("blog.example")) &&
+                         asked.contains(QStringLiteral("https")),
+                     qPrintable(asked));
+            QVERIFY(d->isVisible());
+            pressOk(d, QMessageBox::Yes, nullptr);
+            QVERIFY(!d->isVisible());
+        });
+        click(list, ControlIds::AccountAdd);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+    const std::vector<StoredAccount> stored = BlogAccounts::load(ProfileStore(fixture->iniPath()));
+    QCOMPARE(stored.size(), std::size_t(1));
+    QCOMPARE(stored.front().site, QUrl(QStringLiteral("http://blog.example/diary/")));
+    QCOMPARE(stored.front().plainHttpHosts, QStringList{QStringLiteral("blog.example")});
+    // https was tried before anything went over plain http.
+    const QList<ScriptedServer::Request> seen = scripted.requests();
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.front().method, QByteArray("CONNECT"));
+}
+
+void TestPublishDialogs::apiOnAnotherHostAsksAgain()
+{
+    QVERIFY(fixture->start());
+    ThroughScriptedProxy proxy(scripted);
+    scripted.script(
+        {{QStringLiteral("http://blog.example/"),
+          ScriptedServer::answer(200, "<html></html>",
+                                 "Link: <http://api.example.net/wp-json/>; rel=\"https://api.w.org/\"\r\n")},
+         {QStringLiteral("http://api.example.net/wp-json/"),
+          ScriptedServer::answer(200, R"({"name":"b","namespaces":["wp/v2"]})")}});
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        answerNext<AccountDlg>([&](AccountDlg* d) {
+            fill(d, QStringLiteral("日記"), QStringLiteral("http://blog.example/"));
+            // The site's host is agreed to; its API's host is asked about on its own.
+            QString aboutApi;
+            answerNext<QMessageBox>(QMessageBox::Yes);
+            pressOk(d, QMessageBox::No, &aboutApi);
+            QVERIFY2(aboutApi.contains(QStringLiteral("api.example.net")), qPrintable(aboutApi));
+            QVERIFY(d->isVisible());
+            answerNext<QMessageBox>(QMessageBox::Yes);
+            pressOk(d, QMessageBox::Yes, nullptr);
+            QVERIFY(!d->isVisible());
+        });
+        click(list, ControlIds::AccountAdd);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+    const std::vector<StoredAccount> stored = BlogAccounts::load(ProfileStore(fixture->iniPath()));
+    QCOMPARE(stored.size(), std::size_t(1));
+    QCOMPARE(stored.front().plainHttpHosts,
+             (QStringList{QStringLiteral("blog.example"), QStringLiteral("api.example.net")}));
+    // Finding the API took no password.
+    for (const ScriptedServer::Request& r : scripted.requests())
+        for (const auto& [name, value] : r.headers)
+            QVERIFY(name.compare("Authorization", Qt::CaseInsensitive) != 0);
+}
+
+void TestPublishDialogs::addressWithPasswordIsRefused()
+{
+    QVERIFY(fixture->start());
+    const QString secret = QStringLiteral("typed-into-the-address");
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        answerNext<AccountDlg>([&](AccountDlg* d) {
+            fill(d, QStringLiteral("日記"), QStringLiteral("https://writer:%1@blog.example/").arg(secret));
+            QString said;
+            answerNext<QMessageBox>(QMessageBox::Ok, &said);
+            d->accept();
+            QCOMPARE(said, resString(Str::AccountSiteHasUserInfo));
+            QVERIFY(d->isVisible());
+            // The connection test refuses it too, before anything goes out.
+            click(d, ControlIds::AccountTest);
+            QCOMPARE(d->controlText(ControlIds::AccountTestResult), resString(Str::AccountSiteHasUserInfo));
+            d->reject();
+        });
+        click(list, ControlIds::AccountAdd);
+        QCOMPARE(list->list->count(), 0);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+    QVERIFY(BlogAccounts::load(ProfileStore(fixture->iniPath())).empty());
+    filesHoldNo(secret);
 }
 
 void TestPublishDialogs::publishDialogStartsFromTheDocument()

@@ -2,10 +2,16 @@
 // which passes its address and an application password in the environment.
 #include "core/publish/BlogClient.h"
 #include "core/publish/Web.h"
+#include "shell/publish/BlogWorker.h"
 #include "shell/publish/NetworkTransport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 
@@ -68,6 +74,8 @@ private Q_SLOTS:
     void recentList();
     void failuresSayWhatWentWrong_data() { kinds_data(); }
     void failuresSayWhatWentWrong();
+    void pictureGoesUpOnceWithItsProgress_data() { kinds_data(); }
+    void pictureGoesUpOnceWithItsProgress();
 
 private:
     NetworkTransport transport{NetworkTransport::Limits{20000, 16 * 1024 * 1024, 5}};
@@ -263,6 +271,48 @@ void TestWordPress::failuresSayWhatWentWrong()
     QCOMPARE(refused.error.kind, BlogError::NoCategory);
     QVERIFY(blogErrorText(refused.error).contains(QStringLiteral("存在しない")));
     QCOMPARE(client->recentPosts(100).value.size(), before.value.size());
+}
+
+void TestWordPress::pictureGoesUpOnceWithItsProgress()
+{
+    QFETCH(BlogKind, kind);
+    // A picture of noise, which PNG cannot shrink: about 1.5 MB.
+    QImage image(700, 700, QImage::Format_RGB888);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y)
+        noise.fillRange(reinterpret_cast<quint32*>(image.scanLine(y)), image.bytesPerLine() / 4);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&png, "PNG"));
+    const QString name = QStringLiteral("once-%1-%2")
+                             .arg(QString::fromLatin1(nameOf(kind)).toLower().remove(u'-'))
+                             .arg(QDateTime::currentMSecsSinceEpoch());
+    const BlogMedia media{name + QStringLiteral(".png"), "image/png", png.data()};
+
+    QList<QPair<qint64, qint64>> told; // outlives the worker, which ends the connection
+    BlogWorker worker;
+    connect(&worker, &BlogWorker::uploadProgress, this, [&](qint64 sent, qint64 total) {
+        told.append({sent, total});
+    });
+    std::optional<BlogResult<QString>> result;
+    QVERIFY(worker.run<BlogResult<QString>>(
+        account(kind), [media](BlogClient& client) { return client.uploadMedia(media); },
+        [&](BlogResult<QString> r) { result = r; }));
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 120000);
+    QVERIFY2(result->ok(), qPrintable(blogErrorText(result->error)));
+    QVERIFY2(result->value.contains(name), qPrintable(result->value));
+    // The request carrying the picture told how much of it had gone, up to the whole.
+    QVERIFY(!told.isEmpty());
+    QVERIFY(told.back().first == told.back().second && told.back().second >= media.data.size());
+    QVERIFY(told.size() > 1);
+
+    // The media library holds the picture once.
+    HttpRequest list;
+    list.url = QUrl(env("WP_URL") + QStringLiteral("?rest_route=/wp/v2/media&search=") + name);
+    list.headers.append({"Authorization", Web::basicAuthorization(env("WP_USER"), env("WP_APP_PASSWORD"))});
+    const HttpResponse found = transport.send(list);
+    QCOMPARE(found.status, 200);
+    QCOMPARE(QJsonDocument::fromJson(found.body).array().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWordPress)

@@ -2,6 +2,7 @@
 #include "core/format/FormatTable.h"
 #include "core/res/CommandIds.h"
 #include "core/res/ControlIds.h"
+#include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
 #include "shell/app/CKumorialApp.h"
 #include "shell/dialogs/CBaseSettingDlg.h"
@@ -28,6 +29,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
+
+Q_DECLARE_METATYPE(BlogSyntax)
 
 namespace {
 class RecordingPrompts : public NullPrompts {
@@ -105,6 +109,13 @@ QTextCursor found(const QTextDocument* doc, const QString& text)
 {
     return doc->find(text);
 }
+
+// Whether this process has mapped the Markdown library.
+bool markdownLibraryLoaded()
+{
+    QFile maps(u"/proc/self/maps"_qs);
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcmark.so");
+}
 } // namespace
 
 class TestPreview : public QObject {
@@ -112,6 +123,8 @@ class TestPreview : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
+    // First: no test before it may show Markdown.
+    void markdownLibraryLoadsOnFirstUse();
     void defaultFormatsRender();
     void blocksEndLinesAsABrowserDoes_data();
     void blocksEndLinesAsABrowserDoes();
@@ -129,6 +142,9 @@ private Q_SLOTS:
     void placeIsKeptInItsOwnSection();
     void countsFollowTextAndSelection();
     void countsFollowAFormatDialog();
+    void markdownIsRendered();
+    void hatenaIsShownAsWritten();
+    void modeChangeShowsAtOnce();
 
 private:
     // A preview of its own pane, outside the main window.
@@ -267,40 +283,54 @@ void TestPreview::blocksEndLinesAsABrowserDoes()
 
 void TestPreview::linksGoToTheBrowser_data()
 {
+    QTest::addColumn<BlogSyntax>("syntax");
+    QTest::addColumn<QString>("markup"); // %1: the address
     QTest::addColumn<QString>("href");
     QTest::addColumn<QString>("blogPage");
     QTest::addColumn<QString>("opened"); // empty: nothing opens and the status bar says so
 
     const QString blog = QStringLiteral("https://blog.example.jp/diary/");
-    QTest::newRow("web address") << "http://example.jp/a?b=1"
-                                 << ""
-                                 << "http://example.jp/a?b=1";
-    QTest::newRow("mail address") << "mailto:taro@example.jp"
-                                  << ""
-                                  << "mailto:taro@example.jp";
-    QTest::newRow("relative, placed on the blog page")
-        << "page2.html" << blog << "https://blog.example.jp/diary/page2.html";
-    QTest::newRow("relative, no blog page") << "page2.html"
-                                            << ""
-                                            << "";
-    QTest::newRow("local file") << "file:///etc/passwd" << blog << "";
-    QTest::newRow("share") << "smb://server/share/run.exe" << blog << "";
-    QTest::newRow("other scheme") << "someapp:do-something" << blog << "";
+    const QString link = QStringLiteral("<a href=\"%1\">こちら</a>");
+    const QString markdownLink = QStringLiteral("[こちら](%1)");
+    const struct {
+        const char* name;
+        QString href, blogPage, opened;
+    } rows[] = {
+        {"web address", u"http://example.jp/a?b=1"_qs, {}, u"http://example.jp/a?b=1"_qs},
+        {"mail address", u"mailto:taro@example.jp"_qs, {}, u"mailto:taro@example.jp"_qs},
+        {"relative, placed on the blog page", u"page2.html"_qs, blog,
+         u"https://blog.example.jp/diary/page2.html"_qs},
+        {"relative, no blog page", u"page2.html"_qs, {}, {}},
+        {"local file", u"file:///etc/passwd"_qs, blog, {}},
+        {"share", u"smb://server/share/run.exe"_qs, blog, {}},
+        {"other scheme", u"someapp:do-something"_qs, blog, {}},
+    };
+    for (const auto& r : rows) {
+        // The web address comes through the link format as it is inserted.
+        const QString html = r.href.startsWith(u"http:") ? formatted(13, u"%1"_qs) : link;
+        QTest::newRow(r.name) << BlogSyntax::Html << html << r.href << r.blogPage << r.opened;
+        QTest::addRow("%s, Markdown", r.name)
+            << BlogSyntax::Markdown << markdownLink << r.href << r.blogPage << r.opened;
+    }
+    QTest::newRow("script, Markdown")
+        << BlogSyntax::Markdown << markdownLink << "javascript:alert(1)" << blog << "";
+    QTest::newRow("share in inline HTML, Markdown")
+        << BlogSyntax::Markdown << link << "smb://server/share/run.exe" << blog << "";
 }
 
 void TestPreview::linksGoToTheBrowser()
 {
+    QFETCH(BlogSyntax, syntax);
+    QFETCH(QString, markup);
     QFETCH(QString, href);
     QFETCH(QString, blogPage);
     QFETCH(QString, opened);
     standalone();
+    dock->setSyntax(syntax);
     dock->setBlogPageSource([blogPage] { return blogPage; });
     QStringList refusals;
     connect(dock, &PreviewDock::linkRefused, this, [&](const QString& message) { refusals << message; });
-    if (href.startsWith(u"http:"))
-        show(QStringLiteral("前\r\n") + formatted(13, href)); // the link format as it comes
-    else
-        show(QStringLiteral("前\r\n<a href=\"%1\">こちら</a>").arg(href));
+    show(QStringLiteral("前\r\n\r\n") + markup.arg(href));
     const QString before = page()->toPlainText();
     clickText(dock->browser(), QStringLiteral("こちら"));
     if (opened.isEmpty()) {
@@ -347,18 +377,30 @@ void TestPreview::linkRefusalsShowInTheStatusBar()
 
 void TestPreview::images_data()
 {
+    QTest::addColumn<BlogSyntax>("syntax");
     QTest::addColumn<QString>("source"); // %1: the temporary folder
     QTest::addColumn<bool>("shown");     // the file's own picture, not a placeholder
-    QTest::newRow("absolute path") << "%1/pic.png" << true;
-    QTest::newRow("file address") << "file://%1/pic.png" << true;
-    QTest::newRow("relative to the document") << "pic.png" << true;
-    QTest::newRow("web address") << "http://example.jp/pic.png" << false;
-    QTest::newRow("missing file") << "%1/none.png" << false;
-    QTest::newRow("not a picture") << "%1/Kumorial.ini" << false;
+    const struct {
+        const char* name;
+        QString source;
+        bool shown;
+    } rows[] = {
+        {"absolute path", u"%1/pic.png"_qs, true},
+        {"file address", u"file://%1/pic.png"_qs, true},
+        {"relative to the document", u"pic.png"_qs, true},
+        {"web address", u"http://example.jp/pic.png"_qs, false},
+        {"missing file", u"%1/none.png"_qs, false},
+        {"not a picture", u"%1/Kumorial.ini"_qs, false},
+    };
+    for (const auto& r : rows) {
+        QTest::newRow(r.name) << BlogSyntax::Html << r.source << r.shown;
+        QTest::addRow("%s, Markdown", r.name) << BlogSyntax::Markdown << r.source << r.shown;
+    }
 }
 
 void TestPreview::images()
 {
+    QFETCH(BlogSyntax, syntax);
     QFETCH(QString, source);
     QFETCH(bool, shown);
     standalone();
@@ -370,9 +412,10 @@ void TestPreview::images()
     other.write("[Settings]\n");
     other.close();
     dock->setFolderSource([this] { return dir->path(); });
+    dock->setSyntax(syntax);
 
     const QString address = source.contains(u"%1") ? source.arg(dir->path()) : source;
-    show(formatted(12, address));
+    show(syntax == BlogSyntax::Markdown ? u"![](%1)"_qs.arg(address) : formatted(12, address));
     QTextCursor c(page());
     c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
     const QTextImageFormat f = c.charFormat().toImageFormat();
@@ -577,6 +620,75 @@ void TestPreview::countsFollowAFormatDialog()
     QVERIFY(answer->done);
     QCOMPARE(frame->view()->formats().base[6].begin, u"※"_qs);
     QTRY_COMPARE_WITH_TIMEOUT(frame->countsPane()->text(), u"2 文字（本文 1）  4 / 32,768 バイト"_qs, 5000);
+}
+
+// An HTML page needs no Markdown library; the first Markdown page opens it.
+void TestPreview::markdownLibraryLoadsOnFirstUse()
+{
+    QVERIFY2(!markdownLibraryLoaded(), "the Markdown library was loaded before any Markdown page");
+    standalone();
+    show(u"# 見出し"_qs);
+    QVERIFY(!markdownLibraryLoaded());
+    dock->setSyntax(BlogSyntax::Markdown);
+    QVERIFY(markdownLibraryLoaded());
+    QCOMPARE(found(page(), u"見出し"_qs).blockFormat().headingLevel(), 1);
+}
+
+void TestPreview::markdownIsRendered()
+{
+    standalone();
+    dock->setSyntax(BlogSyntax::Markdown);
+    show(u"## 見出し\r\n\r\n**太字** と *斜体* と <B>タグの太字</B>\r\n一行目\r\n二行目\r\n\r\n"
+         u"- 項目一\r\n- 項目二\r\n\r\n```\r\nx = 1\r\n```"_qs);
+    QCOMPARE(found(page(), u"見出し"_qs).blockFormat().headingLevel(), 2);
+    QVERIFY(!page()->toPlainText().contains(u"##"));
+    QVERIFY(found(page(), u"太字"_qs).charFormat().fontWeight() >= QFont::Bold);
+    QVERIFY(found(page(), u"斜体"_qs).charFormat().fontItalic());
+    // Inline HTML passes, as the blog passes it.
+    QVERIFY(found(page(), u"タグの太字"_qs).charFormat().fontWeight() >= QFont::Bold);
+    // A single line break stays one.
+    const QString block = found(page(), u"一行目"_qs).block().text();
+    QVERIFY2(block.contains(u"一行目\u2028二行目"), qPrintable(block));
+    const QTextCursor item = found(page(), u"項目二"_qs);
+    QVERIFY(item.block().textList());
+    QCOMPARE(item.block().textList()->count(), 2);
+    QVERIFY(found(page(), u"x = 1"_qs).blockFormat().nonBreakableLines());
+}
+
+void TestPreview::hatenaIsShownAsWritten()
+{
+    standalone();
+    dock->setSyntax(BlogSyntax::Hatena);
+    const QString text = u"*見出し\r\n<B>太字</B>  [http://example.jp/:title]"_qs;
+    show(text);
+    QStringList blocks;
+    for (QTextBlock b = page()->begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    QCOMPARE(blocks.size(), 2);
+    QCOMPARE(blocks[0], resString(Str::PreviewHatenaNote));
+    QCOMPARE(blocks[1], QString(text).replace(u"\r\n"_qs, QString(QChar::LineSeparator)));
+    QVERIFY(found(page(), u"太字"_qs).charFormat().fontWeight() < QFont::Bold);
+    QVERIFY(!found(page(), u"example"_qs).charFormat().isAnchor());
+}
+
+// The page follows the mode as soon as it is set, whether built at once or in the
+// background; a hidden preview waits until it is shown.
+void TestPreview::modeChangeShowsAtOnce()
+{
+    standalone();
+    QCOMPARE(dock->syntax(), BlogSyntax::Html);
+    show(u"# 見出し"_qs);
+    QCOMPARE(page()->toPlainText(), u"# 見出し"_qs);
+    dock->setSyntax(BlogSyntax::Markdown);
+    QCOMPARE(page()->toPlainText(), u"見出し"_qs);
+    show(u"# 次の見出し"_qs, 0, true);
+    QCOMPARE(found(page(), u"次の見出し"_qs).blockFormat().headingLevel(), 1);
+
+    dock->hide();
+    dock->setSyntax(BlogSyntax::Html);
+    QCOMPARE(page()->toPlainText(), u"次の見出し"_qs);
+    dock->show();
+    QCOMPARE(page()->toPlainText(), u"# 次の見出し"_qs);
 }
 
 QTEST_MAIN(TestPreview)

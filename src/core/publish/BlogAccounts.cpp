@@ -1,5 +1,7 @@
 #include "core/publish/BlogAccounts.h"
 
+#include "core/publish/Web.h"
+
 #include "core/res/Strings.h"
 #include "core/settings/ProfileStore.h"
 
@@ -11,7 +13,9 @@ const QString Name = QStringLiteral("Name");
 const QString Kind = QStringLiteral("Kind");
 const QString Site = QStringLiteral("Site");
 const QString User = QStringLiteral("User");
+// The consent for the site's host alone, as copies before the host list wrote it.
 const QString PlainHttp = QStringLiteral("PlainHttp");
+const QString PlainHttpHosts = QStringLiteral("PlainHttpHosts");
 
 QString section()
 {
@@ -44,7 +48,12 @@ StoredAccount read(const ProfileStore& store, const QString& id)
                  : BlogKind::WordPress;
     a.site = QUrl(store.readString(s, key(id, Site), QString()));
     a.user = store.readString(s, key(id, User), QString());
-    a.plainHttpConsent = store.readInt(s, key(id, PlainHttp), 0) != 0;
+    for (const QString& host :
+         store.readString(s, key(id, PlainHttpHosts), QString()).split(u',', Qt::SkipEmptyParts))
+        if (!Web::hostListed(a.plainHttpHosts, host.trimmed()))
+            a.plainHttpHosts.append(host.trimmed());
+    if (store.readInt(s, key(id, PlainHttp), 0) != 0 && !Web::hostListed(a.plainHttpHosts, a.site.host()))
+        a.plainHttpHosts.append(a.site.host());
     return a;
 }
 
@@ -65,7 +74,7 @@ BlogAccount StoredAccount::account(const QString& password) const
     a.site = site;
     a.user = user;
     a.password = password;
-    a.plainHttpConsent = plainHttpConsent;
+    a.plainHttpHosts = plainHttpHosts;
     return a;
 }
 
@@ -95,6 +104,8 @@ std::vector<StoredAccount> load(const ProfileStore& store)
 StoredAccount save(ProfileStore& store, StoredAccount account, const StoredAccount* asRead)
 {
     const QString s = section();
+    // Never a user name or password in the address: the settings file is no place for them.
+    account.site.setUserInfo(QString());
     ProfileStore::Batch batch(store);
     QStringList ids = readIds(store);
     if (account.id.isEmpty())
@@ -111,8 +122,11 @@ StoredAccount save(ProfileStore& store, StoredAccount account, const StoredAccou
     put(Kind, kindName(account.kind), kindName(before.kind));
     put(Site, account.site.toString(QUrl::FullyEncoded), before.site.toString(QUrl::FullyEncoded));
     put(User, account.user, before.user);
-    put(PlainHttp, account.plainHttpConsent ? QStringLiteral("1") : QStringLiteral("0"),
-        before.plainHttpConsent ? QStringLiteral("1") : QStringLiteral("0"));
+    const auto siteConsent = [](const StoredAccount& a) {
+        return Web::hostListed(a.plainHttpHosts, a.site.host()) ? QStringLiteral("1") : QStringLiteral("0");
+    };
+    put(PlainHttpHosts, account.plainHttpHosts.join(u','), before.plainHttpHosts.join(u','));
+    put(PlainHttp, siteConsent(account), siteConsent(before));
     if (!listed) {
         ids.append(account.id);
         store.writeString(s, Ids, ids.join(u','));
@@ -129,7 +143,7 @@ void remove(ProfileStore& store, const QString& id)
     if (ids.removeAll(id) == 0)
         return;
     store.writeString(s, Ids, ids.join(u','));
-    for (const QString& field : {Name, Kind, Site, User})
+    for (const QString& field : {Name, Kind, Site, User, PlainHttpHosts})
         store.writeString(s, key(id, field), QString());
     store.writeInt(s, key(id, PlainHttp), 0);
 }

@@ -18,7 +18,8 @@ struct StoredAccount {
     BlogKind kind = BlogKind::WordPress;
     QUrl site;
     QString user;
-    bool plainHttpConsent = false;
+    // Hosts to which the writer agreed to send the password over plain http.
+    QStringList plainHttpHosts;
 
     BlogAccount account(const QString& password) const;
     // The keyring entry's name: the kind, the user and the site, so that the entry still

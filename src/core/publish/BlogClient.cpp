@@ -1,5 +1,6 @@
 #include "core/publish/BlogClient.h"
 
+#include "core/publish/HatenaClient.h"
 #include "core/publish/MetaWeblogClient.h"
 #include "core/publish/Web.h"
 #include "core/publish/WordPressClient.h"
@@ -18,13 +19,15 @@ std::unique_ptr<BlogClient> BlogClient::make(const BlogAccount& account, HttpTra
         return std::make_unique<WordPressClient>(account, transport);
     case BlogKind::XmlRpc:
         return std::make_unique<MetaWeblogClient>(account, transport);
+    case BlogKind::Hatena:
+        return std::make_unique<HatenaClient>(account, transport);
     }
     return nullptr;
 }
 
 HttpResponse BlogClient::send(const HttpRequest& request)
 {
-    if (request.carriesPassword && !Web::passwordMayGo(request.url, m_account.plainHttpConsent)) {
+    if (request.carriesPassword && !Web::passwordMayGo(request.url, m_account.plainHttpHosts)) {
         HttpResponse refused;
         refused.error.kind = BlogError::PlainHttp;
         refused.error.detail = request.url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
@@ -53,6 +56,8 @@ QString blogErrorText(const BlogError& error)
         Str::PublishTimeout,
         Str::PublishTooLarge,
         Str::PublishRedirect,
+        Str::PublishRedirectLoop,
+        Str::PublishMoved,
         Str::PublishPlainHttp,
         Str::PublishServerError,
         Str::PublishBadResponse,
@@ -64,13 +69,32 @@ QString blogErrorText(const BlogError& error)
     if (!error.failed())
         return {};
     QString text = resString(texts[error.kind]);
-    if (error.kind == BlogError::NoCategory)
+    if (error.kind == BlogError::NoCategory || error.kind == BlogError::Moved)
         return text.arg(error.detail);
     if (error.httpStatus != 0)
         text += resString(Str::PublishHttpStatus).arg(error.httpStatus);
     if (!error.detail.isEmpty())
         text += u'\n' + resString(Str::PublishServerSaid).arg(error.detail);
     return text;
+}
+
+BlogError unknownOutcome(const BlogError& cause)
+{
+    if (cause.kind == BlogError::OutcomeUnknown)
+        return cause;
+    BlogError e;
+    e.kind = BlogError::OutcomeUnknown;
+    e.httpStatus = cause.httpStatus;
+    // What stood in for the answer, in one line: the cause's own message and its detail.
+    BlogError plain = cause;
+    plain.httpStatus = 0;
+    const bool detailInText = cause.kind == BlogError::NoCategory || cause.kind == BlogError::Moved;
+    if (!detailInText)
+        plain.detail.clear();
+    e.detail = blogErrorText(plain);
+    if (!detailInText && !cause.detail.isEmpty())
+        e.detail += QStringLiteral(" (") + cause.detail + u')';
+    return e;
 }
 
 QList<QByteArray> HttpResponse::headerValues(QByteArrayView name) const

@@ -11,15 +11,16 @@
 #include <utility>
 
 // The kinds of blog API; each has one client class (see BlogClient.h).
-enum class BlogKind { WordPress, XmlRpc };
+enum class BlogKind { WordPress, XmlRpc, Hatena };
 
 struct BlogAccount {
     BlogKind kind = BlogKind::WordPress;
     QUrl site;
     QString user;
     QString password;
-    // The writer agreed to send the password over plain http to a host that is not loopback.
-    bool plainHttpConsent = false;
+    // The hosts, other than loopback ones, to which the writer agreed to send the password
+    // over plain http. An API found on another host is not covered by the site's consent.
+    QStringList plainHttpHosts;
 };
 
 // A post as the blog keeps it. The ID is opaque: some blogs' IDs are strings, some do not
@@ -66,6 +67,10 @@ struct BlogError {
         Timeout,
         TooLarge,
         Redirect,
+        RedirectLoop,
+        // A request with a body was sent to another address (301, 302, 303): never sent
+        // again as a GET, which would report success while nothing was saved.
+        Moved,
         PlainHttp,
         Server, // any other error the server reported
         BadResponse,
@@ -85,6 +90,8 @@ struct BlogError {
 
 // The Japanese message of an error, with what the server said.
 QString blogErrorText(const BlogError& error);
+// A request that changes the blog went, and `cause` came in place of its whole answer.
+BlogError unknownOutcome(const BlogError& cause);
 
 template <typename T> struct BlogResult {
     T value{};

@@ -67,24 +67,31 @@ BlogResult<QVariant> MetaWeblogClient::readAnswer(const HttpResponse& response)
         BlogError e;
         e.httpStatus = response.status;
         // No XML-RPC reply: a page of the web server's. A 404 or 405 there, or a page that
-        // answered a POST as if it were a GET, means nothing serves XML-RPC at the address.
+        // answered a POST as if it were a GET, means nothing serves XML-RPC at the address;
+        // a 401 or 403, a login that the site (or a layer before it) would not take.
         const bool page = response.body.contains("<html") || response.body.contains("<HTML") ||
                           response.body.contains("<!DOCTYPE");
         const bool success = response.status >= 200 && response.status <= 299;
         if (response.status == 404 || response.status == 405 || response.status == 501 || (page && success)) {
             e.kind = BlogError::ApiOff;
+        } else if (response.status == 401 || response.status == 403) {
+            e.kind = BlogError::LoginRefused;
+            e.detail = Web::pageText(response.body);
         } else if (success) {
             e.kind = BlogError::BadResponse;
-            e.detail = reply.malformed;
+            e.detail = Web::pageText(response.body);
+            if (e.detail.isEmpty())
+                e.detail = reply.malformed;
         } else {
             e.kind = BlogError::Server;
+            e.detail = Web::pageText(response.body);
         }
         return e;
     }
     return reply.value;
 }
 
-BlogResult<QVariant> MetaWeblogClient::call(const QString& method, const QVariantList& params)
+BlogResult<QVariant> MetaWeblogClient::call(const QString& method, const QVariantList& params, bool upload)
 {
     if (const BlogError e = ensureEndpoint(); e.failed())
         return e;
@@ -94,7 +101,17 @@ BlogResult<QVariant> MetaWeblogClient::call(const QString& method, const QVarian
     request.headers.append({QByteArray("Content-Type"), QByteArray("text/xml; charset=utf-8")});
     request.body = XmlRpc::call(method, params);
     request.carriesPassword = true;
-    return readAnswer(send(request));
+    request.once = XmlRpc::makesNew(method);
+    if (upload)
+        request.timeoutMs = Web::uploadTimeoutMs(request.body.size());
+    const HttpResponse response = send(request);
+    BlogResult<QVariant> answer = readAnswer(response);
+    // Carried out, by the status, but with an answer that cannot be read: what was made is
+    // unknown.
+    if (request.once && !response.error.failed() && response.status >= 200 && response.status <= 299 &&
+        (answer.error.kind == BlogError::BadResponse || answer.error.kind == BlogError::ApiOff))
+        answer.error = unknownOutcome(answer.error);
+    return answer;
 }
 
 BlogResult<BlogInfo> MetaWeblogClient::login()
@@ -277,7 +294,7 @@ BlogResult<QString> MetaWeblogClient::uploadMedia(const BlogMedia& media)
         return e;
     const BlogResult<QVariant> made =
         call(QStringLiteral("metaWeblog.newMediaObject"),
-             {m_blogId, m_account.user, m_account.password, mediaStruct(media)});
+             {m_blogId, m_account.user, m_account.password, mediaStruct(media)}, true);
     if (!made.ok())
         return made.error;
     return readMediaUrl(made.value);

@@ -26,7 +26,9 @@ public:
     static BlogResult<QString> readMediaUrl(const QVariant& value);
 
 private:
-    BlogResult<QVariant> call(const QString& method, const QVariantList& params);
+    // A call of a method that makes something new goes once; an upload's deadline grows with
+    // its size.
+    BlogResult<QVariant> call(const QString& method, const QVariantList& params, bool upload = false);
     BlogError ensureBlogId();
 
     QString m_blogId;

@@ -1,6 +1,9 @@
 #include "core/publish/Web.h"
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <limits>
 
 namespace Web {
 namespace {
@@ -170,11 +173,35 @@ bool isLoopback(const QUrl& url)
     return host == u"::1" || host == u"0:0:0:0:0:0:0:1" || v4.match(host).hasMatch();
 }
 
-bool passwordMayGo(const QUrl& url, bool plainHttpConsent)
+TypedSite typedSite(const QString& text)
+{
+    TypedSite site;
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return site;
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!scheme.match(t).hasMatch()) {
+        site.bare = true;
+        t.prepend(QStringLiteral("https://"));
+    }
+    site.url = QUrl(t, QUrl::TolerantMode);
+    // The user name and password have fields of their own; in the address they would be
+    // written to the settings file in the clear.
+    site.hadUserInfo = !site.url.userInfo().isEmpty();
+    site.url.setUserInfo(QString());
+    return site;
+}
+
+bool hostListed(const QStringList& hosts, const QString& host)
+{
+    return !host.isEmpty() && hosts.contains(host, Qt::CaseInsensitive);
+}
+
+bool passwordMayGo(const QUrl& url, const QStringList& plainHttpHosts)
 {
     if (url.scheme() == u"https")
         return true;
-    return url.scheme() == u"http" && (isLoopback(url) || plainHttpConsent);
+    return url.scheme() == u"http" && (isLoopback(url) || hostListed(plainHttpHosts, url.host()));
 }
 
 bool redirectAllowed(const QUrl& from, const QUrl& to, bool carriesPassword)
@@ -196,6 +223,83 @@ bool redirectAllowed(const QUrl& from, const QUrl& to, bool carriesPassword)
 QByteArray basicAuthorization(const QString& user, const QString& password)
 {
     return "Basic " + (user + u':' + password).toUtf8().toBase64();
+}
+
+int uploadTimeoutMs(qint64 bodyBytes)
+{
+    const qint64 ms = 30000 + qMax<qint64>(bodyBytes, 0) * 1000 / (32 * 1024);
+    return int(qMin<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+namespace {
+QString decodedReferences(const QString& text)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[xX][0-9a-fA-F]{1,6}|#[0-9]{1,7}|[a-zA-Z]{2,8});"));
+    static const QHash<QString, QString> named{
+        {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QStringLiteral(" ")}};
+    QString out;
+    qsizetype last = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        QString replacement = m.captured(0);
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const uint code = name.startsWith(QStringLiteral("#x"), Qt::CaseInsensitive)
+                                  ? name.mid(2).toUInt(&ok, 16)
+                                  : name.mid(1).toUInt(&ok);
+            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+                replacement = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        } else if (const auto n = named.constFind(name.toLower()); n != named.cend()) {
+            replacement = *n;
+        }
+        out += QStringView(text).sliced(last, m.capturedStart() - last);
+        out += replacement;
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(last);
+    return out;
+}
+} // namespace
+
+QString pageText(QByteArrayView body, int maxLines)
+{
+    // An error page says what it has to say near its top.
+    constexpr qsizetype MaxRead = 256 * 1024;
+    constexpr qsizetype MaxLine = 200;
+    QString text = QString::fromUtf8(body.first(qMin(body.size(), MaxRead)));
+    static const QRegularExpression hidden(QStringLiteral("<(script|style)\\b.*?</\\1\\s*>|<!--.*?-->"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression block(
+        QStringLiteral(
+            "<(br|p|div|h[1-6]|li|tr|td|th|title|hr|center|pre|table|ul|ol|dt|dd|body|blockquote)\\b[^>]*>|"
+            "</(p|div|h[1-6]|li|tr|title|center|pre|table|ul|ol|dt|dd|blockquote)\\s*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("</?[A-Za-z!?][^>]*>"));
+    text.remove(hidden);
+    text.replace(block, QStringLiteral("\n"));
+    text.remove(tag);
+    text = decodedReferences(text);
+
+    QStringList lines;
+    for (const QString& raw : text.split(u'\n')) {
+        QString line;
+        for (const QChar c : raw)
+            line += c.category() == QChar::Other_Control ? u' ' : c;
+        line = line.simplified();
+        if (line.isEmpty() || (!lines.isEmpty() && lines.back() == line))
+            continue;
+        if (line.size() > MaxLine)
+            line = line.left(MaxLine) + u'…';
+        lines.append(line);
+        if (lines.size() == maxLines)
+            break;
+    }
+    return lines.join(u'\n');
 }
 
 QString toBlogText(const QString& documentText)

@@ -42,6 +42,11 @@ BlogError WordPressClient::discover()
         error = info.error;
     }
     if (error.failed()) {
+        // A page at the API's root that no JSON can be read from: the site serves no API there.
+        if (error.kind == BlogError::BadResponse) {
+            error.kind = BlogError::ApiOff;
+            error.detail.clear();
+        }
         if (error.kind == BlogError::ApiOff && site.status == 404)
             error.kind = BlogError::HostNotFound;
         return error;
@@ -52,7 +57,7 @@ BlogError WordPressClient::discover()
 }
 
 WpRest::Json WordPressClient::call(const QByteArray& method, const QString& route, const WpRest::Query& query,
-                                   const QByteArray& body, const HttpHeaders& bodyHeaders)
+                                   const QByteArray& body, const HttpHeaders& bodyHeaders, int timeoutMs)
 {
     if (const BlogError e = ensureEndpoint(); e.failed())
         return {{}, e};
@@ -68,7 +73,15 @@ WpRest::Json WordPressClient::call(const QByteArray& method, const QString& rout
         request.headers.append({QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")});
     request.body = body;
     request.carriesPassword = true;
-    return WpRest::readJson(send(request));
+    request.once = WpRest::makesNew(method, route);
+    request.timeoutMs = timeoutMs;
+    const HttpResponse response = send(request);
+    WpRest::Json json = WpRest::readJson(response);
+    // Made, by the status, but with an answer that cannot be read: which item is unknown.
+    if (request.once && json.error.kind == BlogError::BadResponse && response.status >= 200 &&
+        response.status <= 299)
+        json.error = unknownOutcome(json.error);
+    return json;
 }
 
 BlogResult<BlogInfo> WordPressClient::login()
@@ -224,8 +237,8 @@ BlogResult<BlogPost> WordPressClient::publish(const BlogPost& post)
 
 BlogResult<QString> WordPressClient::uploadMedia(const BlogMedia& media)
 {
-    const WpRest::Json json =
-        call("POST", QStringLiteral("wp/v2/media"), {}, media.data, WpRest::mediaHeaders(media));
+    const WpRest::Json json = call("POST", QStringLiteral("wp/v2/media"), {}, media.data,
+                                   WpRest::mediaHeaders(media), Web::uploadTimeoutMs(media.data.size()));
     if (json.error.failed())
         return json.error;
     return WpRest::readMediaUrl(json.value);

@@ -17,8 +17,9 @@ public:
     BlogResult<QString> uploadMedia(const BlogMedia& media) override;
 
 private:
+    // `timeoutMs` 0 leaves the transport's deadline.
     WpRest::Json call(const QByteArray& method, const QString& route, const WpRest::Query& query = {},
-                      const QByteArray& body = {}, const HttpHeaders& bodyHeaders = {});
+                      const QByteArray& body = {}, const HttpHeaders& bodyHeaders = {}, int timeoutMs = 0);
     BlogResult<QStringList> tagNames(const QStringList& ids);
     BlogResult<QString> tagId(const QString& name);
     BlogResult<BlogPost> named(WpRest::RawPost raw);

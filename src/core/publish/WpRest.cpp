@@ -1,5 +1,7 @@
 #include "core/publish/WpRest.h"
 
+#include "core/publish/Web.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +50,33 @@ BlogError bad(const QString& why)
     return e;
 }
 
+// The JSON of a body, also when PHP printed notices or warnings before it: those end with a
+// line break, so the JSON starts a line of its own.
+QJsonDocument jsonAfterNotices(const QByteArray& body)
+{
+    QJsonParseError parse;
+    QJsonDocument doc = QJsonDocument::fromJson(body, &parse);
+    if (parse.error == QJsonParseError::NoError)
+        return doc;
+    constexpr int MaxTries = 16;
+    qsizetype from = 0;
+    for (int tries = 0; tries < MaxTries; ++tries) {
+        const qsizetype line = body.indexOf('\n', from);
+        if (line < 0)
+            return {};
+        qsizetype start = line + 1;
+        while (start < body.size() && (body[start] == ' ' || body[start] == '\t' || body[start] == '\r'))
+            ++start;
+        from = start;
+        if (start < body.size() && (body[start] == '{' || body[start] == '[')) {
+            doc = QJsonDocument::fromJson(body.sliced(start), &parse);
+            if (parse.error == QJsonParseError::NoError)
+                return doc;
+        }
+    }
+    return {};
+}
+
 QJsonArray idArray(const QStringList& ids)
 {
     QJsonArray a;
@@ -94,16 +123,23 @@ QUrl fallbackRoot(const QUrl& site)
     return url;
 }
 
+bool makesNew(QByteArrayView method, const QString& route)
+{
+    return method == "POST" && route.count(u'/') == 2;
+}
+
 BlogError readError(int status, QByteArrayView body)
 {
     BlogError e;
     e.httpStatus = status;
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(body.toByteArray(), &parse);
-    const QJsonObject o = doc.object();
-    if (parse.error != QJsonParseError::NoError || !o.contains(u"code")) {
-        // No API error: a web server's or a proxy's page. A 404 there means no API at that address.
-        e.kind = status == 404 || status == 410 ? BlogError::ApiOff : BlogError::Server;
+    const QJsonObject o = jsonAfterNotices(body.toByteArray()).object();
+    if (!o.contains(u"code")) {
+        // No API error: a web server's, a proxy's or a security layer's page. A 404 there
+        // means no API at that address; a 401 or 403, a login the site would not take.
+        e.kind = status == 404 || status == 410   ? BlogError::ApiOff
+                 : status == 401 || status == 403 ? BlogError::LoginRefused
+                                                  : BlogError::Server;
+        e.detail = Web::pageText(body);
         return e;
     }
     e.code = o.value(u"code").toString();
@@ -131,15 +167,14 @@ Json readJson(const HttpResponse& response)
     if (response.status < 200 || response.status > 299) {
         result.error = readError(response.status, response.body);
         if (!result.error.code.isEmpty())
-            result.value = QJsonDocument::fromJson(response.body).object();
+            result.value = jsonAfterNotices(response.body).object();
         return result;
     }
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &parse);
-    if (parse.error != QJsonParseError::NoError || doc.isNull()) {
-        // The site answered, but with a page of its own: the API is not served there.
-        result.error.kind = BlogError::ApiOff;
+    const QJsonDocument doc = jsonAfterNotices(response.body);
+    if (doc.isNull()) {
+        result.error.kind = BlogError::BadResponse;
         result.error.httpStatus = response.status;
+        result.error.detail = Web::pageText(response.body);
         return result;
     }
     result.value = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());

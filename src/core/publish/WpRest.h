@@ -18,14 +18,20 @@ QUrl routeUrl(const QUrl& apiRoot, const QString& route, const Query& query = {}
 // The root when the site's answer names none: the site with ?rest_route=/.
 QUrl fallbackRoot(const QUrl& site);
 
-// The answer as JSON, or the error it carries (with the API's error object in `value`). A success that is not
-// JSON, or an error page that is no API error, means the API is not there.
+// A POST to a collection ("wp/v2/posts") makes a new item, and must not go twice; one to an
+// item ("wp/v2/posts/12") changes it.
+bool makesNew(QByteArrayView method, const QString& route);
+
+// The answer as JSON, or the error it carries (with the API's error object in `value`). PHP's
+// notices printed before the JSON are passed over. A success that is no JSON could not be
+// read; an error page that is no API error is shown as its text.
 struct Json {
     QJsonValue value;
     BlogError error;
 };
 Json readJson(const HttpResponse& response);
-// The error in an API error body ({"code", "message", "data": {"status"}}) with `status`.
+// The error in an API error body ({"code", "message", "data": {"status"}}) with `status`; for
+// another page, the page's text, and a refused login for a 401 or 403.
 BlogError readError(int status, QByteArrayView body);
 
 // The API index: the blog's name and address.

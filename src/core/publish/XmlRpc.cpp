@@ -303,8 +303,29 @@ QByteArray call(const QString& method, const QVariantList& params)
     return out;
 }
 
+bool makesNew(QStringView method)
+{
+    static const QStringList creating{
+        QStringLiteral("metaWeblog.newPost"),
+        QStringLiteral("blogger.newPost"),
+        QStringLiteral("wp.newPost"),
+        QStringLiteral("wp.newPage"),
+        QStringLiteral("metaWeblog.newMediaObject"),
+        QStringLiteral("wp.uploadFile"),
+        QStringLiteral("wp.newCategory"),
+        QStringLiteral("wp.newTerm"),
+        QStringLiteral("wp.newComment"),
+    };
+    return creating.contains(method.toString());
+}
+
 Reply readReply(QByteArrayView body)
 {
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    while (!body.isEmpty() &&
+           (body.front() == ' ' || body.front() == '\t' || body.front() == '\r' || body.front() == '\n'))
+        body = body.sliced(1);
     Reader reader(body);
     Reply reply = reader.read();
     if (reply.malformed.isEmpty() && !reader.problem.isEmpty())

@@ -13,6 +13,10 @@ namespace XmlRpc {
 // reach the server as LF; characters XML cannot carry are left out.
 QByteArray call(const QString& method, const QVariantList& params);
 
+// The methods that make something new on the blog (a post, a file, a category): a call of
+// one must not go twice.
+bool makesNew(QStringView method);
+
 struct Reply {
     QVariant value;
     bool fault = false;
@@ -21,6 +25,8 @@ struct Reply {
     // Set when the body is no methodResponse (an HTML page, broken XML, a DTD).
     QString malformed;
 };
+// White space (and a byte-order mark) before the XML declaration, which some servers print,
+// is passed over.
 Reply readReply(QByteArrayView body);
 
 // The XML-RPC address and blog ID that an RSD document gives: the MetaWeblog API's, else

@@ -204,6 +204,12 @@ inline constexpr int ProofreadRuleItem = 20541;        // %1 the rule's name, %2
 inline constexpr int ProofreadRuleUnavailable = 20542; // %1 the rule's name, %2 its ID
 // Publishing, continued.
 inline constexpr int PublishOutcomeUnknown = 20600;
+inline constexpr int PublishRedirectLoop = 20601;
+inline constexpr int PublishMoved = 20602; // %1 the address the server named
+inline constexpr int AccountSiteHasUserInfo = 20603;
+inline constexpr int AccountHttpsFailed = 20604; // %1 the host, %2 why https failed
+inline constexpr int AccountChecking = 20605;
+inline constexpr int AccountApiPlainHttpQuestion = 20606; // %1 the API's host, %2 the site's host
 // Modules loaded on first use: what the writer knows each as, and why one cannot be used.
 inline constexpr int ModulePublishing = 20750;
 inline constexpr int ModulePrinting = 20751;
@@ -211,6 +217,36 @@ inline constexpr int ModuleAnalyser = 20752;
 inline constexpr int ModuleNotFound = 20753;   // %1 the part, %2 the module's file, %3 the package
 inline constexpr int ModuleCannotLoad = 20754; // %1 the part, %2 the loader's reason, %3 the packages
 inline constexpr int ModuleMismatch = 20755;   // %1 the part, %2 the module's path
+// Hatena Blog and Fotolife: what each refusal asks the writer to check.
+inline constexpr int HatenaBadRequest = 20800;       // 400
+inline constexpr int HatenaUnauthorized = 20801;     // 401
+inline constexpr int HatenaEntryNotFound = 20802;    // 404 on an entry
+inline constexpr int HatenaBlogNotFound = 20803;     // 404 on the blog
+inline constexpr int HatenaMethodNotAllowed = 20804; // 405
+inline constexpr int HatenaServerError = 20805;      // 500
+inline constexpr int HatenaDiskFull = 20806;
+inline constexpr int HatenaPictureRefused = 20807; // 400 from Fotolife
+inline constexpr int HatenaFotolifeError = 20808;  // any other failure of Fotolife's
+// A blog's editing mode, and markup that does not fit it.
+inline constexpr int SyntaxHatena = 20850;
+inline constexpr int SyntaxMarkdown = 20851;
+inline constexpr int SyntaxHtml = 20852;
+inline constexpr int SyntaxUnknown = 20853;
+inline constexpr int SyntaxMismatch = 20854;     // %1 the blog's mode
+inline constexpr int SyntaxMismatchAt = 20855;   // %1 the line, %2 what is there, %3 the text
+inline constexpr int SyntaxMismatchMore = 20856; // %1 how many more
+inline constexpr int SyntaxHtmlTag = 20857;
+inline constexpr int SyntaxMarkdownHeading = 20858;
+inline constexpr int SyntaxMarkdownCode = 20859;
+inline constexpr int SyntaxMarkdownLink = 20860;
+inline constexpr int SyntaxMarkdownImage = 20861;
+inline constexpr int SyntaxMarkdownStrong = 20862;
+inline constexpr int SyntaxMarkdownTable = 20863;
+inline constexpr int SyntaxHatenaSuperPre = 20864;
+inline constexpr int SyntaxHatenaPre = 20865;
+inline constexpr int SyntaxHatenaQuote = 20866;
+inline constexpr int PreviewHatenaNote = 20880;      // over a preview of はてな記法 text
+inline constexpr int PreviewMarkdownMissing = 20881; // %1 the Debian package of the Markdown library
 } // namespace Str
 
 // The text of string resource `id`; empty when there is none.

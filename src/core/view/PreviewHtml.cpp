@@ -65,26 +65,50 @@ qsizetype lineStart(QStringView t, qsizetype p)
         --p;
     return p;
 }
+
+// The whole lines of `t` that are shown: all of it, or about `window` around the caret.
+struct Shown {
+    qsizetype from = 0, to = 0;
+    bool excerpt = false;
+};
+Shown shownPart(QStringView t, qsizetype caret, qsizetype window)
+{
+    if (t.size() <= window)
+        return {0, t.size(), false};
+    qsizetype from = std::clamp<qsizetype>(caret - window / 2, 0, t.size() - window);
+    qsizetype to = from + window;
+    from = lineStart(t, from);
+    while (to < t.size() && t[to - 1] != u'\n')
+        ++to;
+    return {from, to, true};
+}
+
+QString note(const QString& text)
+{
+    return QStringLiteral("<p><i>%1</i></p>").arg(text.toHtmlEscaped());
+}
+
+// The text as written: every character shown, spaces kept, a line break where it has one.
+QString asWritten(QStringView text)
+{
+    QString html = text.toString().toHtmlEscaped();
+    html.remove(u'\r');
+    html.replace(u'\n', QStringLiteral("<br>"));
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(html);
+}
 } // namespace
 
 PreviewPage previewPage(QStringView t, qsizetype caret, qsizetype window)
 {
     PreviewPage page;
     caret = std::clamp<qsizetype>(caret, 0, t.size());
-    qsizetype from = 0, to = t.size();
-    if (t.size() > window) {
-        page.excerpt = true;
-        from = std::clamp<qsizetype>(caret - window / 2, 0, t.size() - window);
-        to = from + window;
-        from = lineStart(t, from);
-        while (to < t.size() && t[to - 1] != u'\n')
-            ++to;
-    }
+    const auto [from, to, excerpt] = shownPart(t, caret, window);
+    page.excerpt = excerpt;
 
     QString& html = page.html;
     html.reserve((to - from) + (to - from) / 8);
     if (page.excerpt)
-        html += QStringLiteral("<p><i>%1</i></p>").arg(resString(Str::PreviewExcerpt).toHtmlEscaped());
+        html += note(resString(Str::PreviewExcerpt));
     qsizetype lines = 0, caretLine = 0;
     for (qsizetype i = from; i < to; ++i) {
         if (i == caret)
@@ -128,5 +152,37 @@ PreviewPage previewPage(QStringView t, qsizetype caret, qsizetype window)
     if (caret >= to)
         caretLine = lines;
     page.caretPlace = lines ? double(caretLine) / double(lines) : 0.0;
+    return page;
+}
+
+PreviewPage previewPage(QStringView t, qsizetype caret, BlogSyntax syntax, const MarkdownEngine& markdown,
+                        qsizetype window)
+{
+    if (syntax == BlogSyntax::Html || syntax == BlogSyntax::Unknown)
+        return previewPage(t, caret, window);
+    PreviewPage page;
+    caret = std::clamp<qsizetype>(caret, 0, t.size());
+    const auto [from, to, excerpt] = shownPart(t, caret, window);
+    page.excerpt = excerpt;
+    const QStringView shown = t.sliced(from, to - from);
+    // The page's lines do not follow the text's here; the caret's line among the text's
+    // is near enough to scroll by.
+    if (const qsizetype lines = shown.count(u'\n'))
+        page.caretPlace =
+            double(t.sliced(from, std::clamp(caret, from, to) - from).count(u'\n')) / double(lines);
+
+    QString notes = excerpt ? note(resString(Str::PreviewExcerpt)) : QString();
+    if (syntax == BlogSyntax::Markdown) {
+        QString source = shown.toString();
+        source.remove(u'\r');
+        if (std::optional<QString> html = markdown.toHtml ? markdown.toHtml(source) : std::nullopt) {
+            page.html = notes + *html;
+            return page;
+        }
+        notes += note(resString(Str::PreviewMarkdownMissing).arg(markdown.package));
+    } else {
+        notes += note(resString(Str::PreviewHatenaNote));
+    }
+    page.html = notes + asWritten(shown);
     return page;
 }

@@ -3,6 +3,7 @@
 #include "core/publish/Web.h"
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
+#include "shell/publish/BlogWorker.h"
 #include "shell/publish/PasswordStore.h"
 
 #include <QComboBox>
@@ -21,6 +22,8 @@ AccountDlg::AccountDlg(ConnectionTest connectionTest, QWidget* parent)
     connect(controlAs<QPushButton>(ControlIds::AccountTest), &QPushButton::clicked, this,
             &AccountDlg::runTest);
 }
+
+AccountDlg::~AccountDlg() = default;
 
 void AccountDlg::initDialog()
 {
@@ -47,7 +50,7 @@ StoredAccount AccountDlg::entered() const
     StoredAccount a = account;
     a.name = controlText(ControlIds::AccountName).trimmed();
     a.kind = kindBox->currentIndex() == 1 ? BlogKind::XmlRpc : BlogKind::WordPress;
-    a.site = QUrl::fromUserInput(controlText(ControlIds::AccountSite).trimmed());
+    a.site = Web::typedSite(controlText(ControlIds::AccountSite)).url;
     a.user = controlText(ControlIds::AccountUser).trimmed();
     return a;
 }
@@ -56,6 +59,10 @@ void AccountDlg::runTest()
 {
     if (!test)
         return;
+    if (Web::typedSite(controlText(ControlIds::AccountSite)).hadUserInfo) {
+        setControlText(ControlIds::AccountTestResult, resString(Str::AccountSiteHasUserInfo));
+        return;
+    }
     QString typed = controlText(ControlIds::AccountPassword);
     if (typed.isEmpty())
         typed = password;
@@ -71,22 +78,112 @@ void AccountDlg::runTest()
 
 void AccountDlg::accept()
 {
+    if (checkRunning)
+        return;
+    const Web::TypedSite typed = Web::typedSite(controlText(ControlIds::AccountSite));
+    if (typed.hadUserInfo) {
+        QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountSiteHasUserInfo));
+        return;
+    }
     const StoredAccount a = entered();
-    if (a.name.isEmpty() || controlText(ControlIds::AccountSite).trimmed().isEmpty() || !a.site.isValid() ||
-        a.user.isEmpty()) {
+    const bool web = (a.site.scheme() == u"http" || a.site.scheme() == u"https") && !a.site.host().isEmpty();
+    if (a.name.isEmpty() || !a.site.isValid() || !web || a.user.isEmpty()) {
         QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountIncomplete));
         return;
     }
+    if (typed.bare)
+        tryHttps(a);
+    else
+        agreeToSite(a, false);
+}
+
+void AccountDlg::setChecking(bool on)
+{
+    checkRunning = on;
+    setControlText(ControlIds::AccountTestResult, on ? resString(Str::AccountChecking) : QString());
+    if (on && !checker)
+        checker = std::make_unique<BlogWorker>(NetworkTransport::Limits{15000, 1024 * 1024, 5});
+}
+
+void AccountDlg::tryHttps(StoredAccount a)
+{
+    setChecking(true);
+    QPointer<AccountDlg> self(this);
+    const QUrl https = a.site;
+    checker->runOnTransport<BlogError>(
+        [https](HttpTransport& transport) {
+            HttpRequest request;
+            request.url = https;
+            return transport.send(request).error;
+        },
+        [self, a](BlogError error) mutable {
+            if (!self)
+                return;
+            self->setChecking(false);
+            if (!error.failed()) {
+                self->agreeToSite(a, false);
+                return;
+            }
+            if (QMessageBox::question(
+                    self, resString(Str::AppTitle),
+                    resString(Str::AccountHttpsFailed).arg(a.site.host(), blogErrorText(error)),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                return;
+            a.site.setScheme(QStringLiteral("http"));
+            self->agreeToSite(a, true);
+        });
+}
+
+void AccountDlg::agreeToSite(StoredAccount a, bool agreed)
+{
     // A password sent in the clear to another machine can be read on the way: only with the
-    // writer's say-so, given for this account and this host.
-    const bool inTheClear = a.site.scheme() == u"http" && !Web::isLoopback(a.site);
-    if (inTheClear && !(account.plainHttpConsent && account.site.host() == a.site.host()) &&
+    // writer's say-so, given for this host.
+    a.plainHttpHosts.clear();
+    if (a.site.scheme() != u"http" || Web::isLoopback(a.site)) {
+        finish(a);
+        return;
+    }
+    const QString host = a.site.host();
+    if (!agreed && !Web::hostListed(account.plainHttpHosts, host) &&
         QMessageBox::question(this, resString(Str::AppTitle),
-                              resString(Str::AccountPlainHttpQuestion).arg(a.site.host()),
+                              resString(Str::AccountPlainHttpQuestion).arg(host),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
+    a.plainHttpHosts.append(host);
+    checkApiHost(a);
+}
+
+void AccountDlg::checkApiHost(StoredAccount a)
+{
+    // The site's page names where its API is; the password goes there, so a host other than
+    // the site's needs a consent of its own. Finding it takes no password.
+    setChecking(true);
+    QPointer<AccountDlg> self(this);
+    checker->run<QUrl>(
+        a.account(QString()),
+        [](BlogClient& client) { return client.discover().failed() ? QUrl() : client.endpoint(); },
+        [self, a](QUrl api) mutable {
+            if (!self)
+                return;
+            self->setChecking(false);
+            const QString host = api.host();
+            if (api.scheme() == u"http" && !Web::isLoopback(api) &&
+                !Web::hostListed(a.plainHttpHosts, host)) {
+                if (!Web::hostListed(self->account.plainHttpHosts, host) &&
+                    QMessageBox::question(
+                        self, resString(Str::AppTitle),
+                        resString(Str::AccountApiPlainHttpQuestion).arg(host, a.site.host()),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                    return;
+                a.plainHttpHosts.append(host);
+            }
+            self->finish(a);
+        });
+}
+
+void AccountDlg::finish(const StoredAccount& a)
+{
     account = a;
-    account.plainHttpConsent = inTheClear;
     password = controlText(ControlIds::AccountPassword);
     TemplateDialog::accept();
 }

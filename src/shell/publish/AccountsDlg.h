@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class BlogWorker;
 class PasswordStore;
 class ProfileStore;
 class QComboBox;
@@ -16,10 +17,16 @@ using ConnectionTest =
     std::function<void(const BlogAccount& account, std::function<void(bool ok, QString text)> done)>;
 
 // One account: name, kind, site, user and password, with a connection test.
+//
+// OK checks the site before it is kept: a bare host name is tried over https first, and
+// plain http is used only when the writer agrees; a password goes over plain http only to
+// hosts the writer agreed to, the API's host included when it is found on another host.
+// While that check is under way, the dialog stays open and says so.
 class AccountDlg : public TemplateDialog {
     Q_OBJECT
 public:
     AccountDlg(ConnectionTest test, QWidget* parent = nullptr);
+    ~AccountDlg() override;
 
     StoredAccount account;
     // Empty on OK: the password stays as it is (for an account being edited).
@@ -31,6 +38,8 @@ public:
     StoredAccount entered() const;
 
     void accept() override;
+    // A check of the site, begun by OK, is under way.
+    bool checking() const { return checkRunning; }
 
 protected:
     void initDialog() override;
@@ -38,9 +47,17 @@ protected:
 private:
     void kindChosen();
     void runTest();
+    // The steps of OK: https for a bare host, the site's consent, the API's host.
+    void tryHttps(StoredAccount a);
+    void agreeToSite(StoredAccount a, bool agreed);
+    void checkApiHost(StoredAccount a);
+    void finish(const StoredAccount& a);
+    void setChecking(bool on);
 
     ConnectionTest test;
     int testsRun = 0;
+    std::unique_ptr<BlogWorker> checker;
+    bool checkRunning = false;
 };
 
 // The list of accounts: add, edit and remove. Changes are written at once, each after

@@ -27,8 +27,12 @@ bool BlogWorker::start(std::function<std::function<void()>(NetworkTransport&)> j
     auto transportReady = std::make_shared<QSemaphore>();
     auto after = std::make_shared<std::function<void()>>();
     NetworkTransport::Limits limits = m_limits;
-    m_thread = QThread::create([job, limits, cancelFlag, transportReady, after] {
+    // The worker outlives the thread (its destructor waits for it), so the thread may emit
+    // its signal.
+    m_thread = QThread::create([this, job, limits, cancelFlag, transportReady, after] {
         NetworkTransport transport(limits);
+        transport.setProgressObserver(
+            [this](qint64 sent, qint64 total) { Q_EMIT uploadProgress(sent, total); });
         *cancelFlag = transport.cancelFlag();
         transportReady->release();
         *after = job(transport);

@@ -26,17 +26,28 @@ public:
     template <typename R>
     bool run(const BlogAccount& account, std::function<R(BlogClient&)> call, std::function<void(R)> done)
     {
-        return start([account, call, done](NetworkTransport& transport) {
-            const std::unique_ptr<BlogClient> client = BlogClient::make(account, transport);
-            R result = call(*client);
+        return runOnTransport<R>(
+            [account, call](HttpTransport& transport) {
+                const std::unique_ptr<BlogClient> client = BlogClient::make(account, transport);
+                return call(*client);
+            },
+            std::move(done));
+    }
+    // The same with the bare transport, for requests that are no blog call.
+    template <typename R>
+    bool runOnTransport(std::function<R(HttpTransport&)> call, std::function<void(R)> done)
+    {
+        return start([call, done](NetworkTransport& transport) {
+            R result = call(transport);
             return std::function<void()>([done, result = std::move(result)] { done(result); });
         });
     }
 
 Q_SIGNALS:
     void finished();
-    // How much of a request's body has gone, here on the worker's own thread: a picture going
-    // up shows its progress while it goes.
+    // How much of a request's body has gone, for every request with a body; emitted on the
+    // call's thread and delivered on the worker's own: a picture going up shows its progress
+    // while it goes.
     void uploadProgress(qint64 sent, qint64 total);
 
 private:

@@ -5,6 +5,7 @@
 #include "core/view/PreviewHtml.h"
 #include "core/view/PreviewLinks.h"
 #include "shell/framework/QtEditPane.h"
+#include "shell/view/Markdown.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -85,6 +86,7 @@ struct PreviewRequest {
     qsizetype caret = 0;
     PreviewImages images;
     qreal width = 0;
+    BlogSyntax syntax = BlogSyntax::Html;
 };
 
 namespace {
@@ -116,7 +118,7 @@ struct BuiltPage {
 // Qt's rich-text import and layout need no widget, so this runs on any thread.
 BuiltPage build(const PreviewRequest& r)
 {
-    const PreviewPage p = previewPage(r.text, r.caret);
+    const PreviewPage p = previewPage(r.text, r.caret, r.syntax, cmarkEngine());
     auto doc = std::make_unique<PreviewDocument>(r.images);
     doc->setDefaultFont(r.images.font);
     doc->setPageSize(QSizeF(r.width, -1));
@@ -235,7 +237,17 @@ PreviewRequest PreviewDock::request()
         page->setBaseFolder(folderOf());
     const QtEditPane& ep = pane.pane();
     // The text is shared, not copied: the pane's next edit detaches its own.
-    return {++serial, ep.text(), ep.selection().end, page->images(), qreal(page->viewport()->width())};
+    return {++serial,   ep.text(), ep.selection().end, page->images(), qreal(page->viewport()->width()),
+            shownSyntax};
+}
+
+void PreviewDock::setSyntax(BlogSyntax syntax)
+{
+    if (syntax == shownSyntax)
+        return;
+    shownSyntax = syntax;
+    if (isVisible())
+        refresh();
 }
 
 void PreviewDock::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/view/BlogSyntax.h"
+
 #include <QDockWidget>
 #include <QFont>
 #include <QImage>
@@ -63,6 +65,10 @@ public:
     void setFolderSource(std::function<QString()> source) { folderOf = std::move(source); }
     // Asked at each click on a link: the blog page, where relative links are placed.
     void setBlogPageSource(std::function<QString()> source) { blogPageOf = std::move(source); }
+    // How the blog reads the text: HTML (also Unknown, the start) is shown as a page,
+    // Markdown rendered, はてな記法 as written under a note. Shown at once when visible.
+    void setSyntax(BlogSyntax syntax);
+    BlogSyntax syntax() const { return shownSyntax; }
     // Renders the pane's text now and scrolls to the caret's place.
     void refresh();
     // Renders the pane's text on the worker thread and shows it when done, unless a newer
@@ -90,4 +96,5 @@ private:
     QTimer timer;
     std::function<QString()> folderOf;
     std::function<QString()> blogPageOf;
+    BlogSyntax shownSyntax = BlogSyntax::Html;
 };
