@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype half = response.body.size() / 2;
     post.title = QString::fromUtf8(response.body.left(half));
     post.body = QString::fromUtf8(response.body.mid(half));
-    post.draft = response.status % 2 == 0;
+    post.status = response.status % 2 == 0 ? PostStatus::Draft : PostStatus::Publish;
     const QJsonObject sent = QJsonDocument::fromJson(WpRest::postBody(post, {}, {})).object();
     check(sent.value(u"title").toString() == post.title, "the title changes in JSON");
     check(sent.value(u"content").toString() == post.body, "the body changes in JSON");

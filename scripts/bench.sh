@@ -4,7 +4,8 @@
 # executable (bench/table.sh), then the start-up time and peak memory from bench/startup.sh,
 # and, where valgrind is installed, the instructions to the mapped window from
 # bench/startup-instructions.sh, and, where Debian's WordPress is installed, a publish's
-# round trip against the same requests sent by curl from bench/roundtrip.sh.
+# round trip against the same requests sent by curl from bench/roundtrip.sh and the longest
+# stall of the window's event loop while a 5 MB picture is published (bench/publish_stall.sh).
 #   scripts/bench.sh                  everything
 #   scripts/bench.sh 'Settings|Wrap'  only benchmarks matching the filter; no start-up runs
 # Benchmarks report; they never fail on a figure. The script fails when a build, the
@@ -40,5 +41,11 @@ if [[ -z $filter && -x bench/startup.sh ]]; then
         bench/roundtrip.sh build/bench
     else
         echo "(publish round trip: install WordPress, PHP, MariaDB and curl (scripts/deps.sh --test) and run bench/roundtrip.sh)"
+    fi
+    echo
+    if (source tests/support/wordpress.sh && wordpress_available); then
+        bench/publish_stall.sh build/bench
+    else
+        echo "(the event loop while publishing: install WordPress, PHP and MariaDB (scripts/deps.sh --test) and run bench/publish_stall.sh)"
     fi
 fi

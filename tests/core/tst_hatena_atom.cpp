@@ -548,7 +548,8 @@ void TestHatenaAtom::updateCarriesWhatThePostDoesNotSet()
     BlogPost post = HatenaClient::postOf(stored);
     QCOMPARE(post.id, stored.editUrl.toString());
     QCOMPARE(post.modified, QDateTime(QDate(2026, 12, 20), QTime(0, 30, 12), Qt::UTC));
-    QVERIFY(post.draft);
+    QCOMPARE(post.status, PostStatus::Scheduled);
+    QCOMPARE(post.editAddress, stored.editUrl);
 
     post.title = QStringLiteral("新しい題");
     post.body = QStringLiteral("新しい本文");
@@ -567,7 +568,7 @@ void TestHatenaAtom::updateCarriesWhatThePostDoesNotSet()
     QVERIFY(sent.draft && sent.scheduled && sent.preview);
 
     // Published now: the schedule ends with the draft.
-    post.draft = false;
+    post.status = PostStatus::Publish;
     sent = HatenaClient::withPost(stored, post);
     QVERIFY(!sent.draft && !sent.scheduled);
 }

@@ -20,6 +20,7 @@
 
 Q_DECLARE_METATYPE(BlogError::Kind)
 Q_DECLARE_METATYPE(HttpResponse)
+Q_DECLARE_METATYPE(PostStatus)
 Q_DECLARE_METATYPE(BlogKind)
 
 namespace {
@@ -114,6 +115,12 @@ private Q_SLOTS:
     void restAnswersAfterNotices();
     void restPostIsRawAndIdsAreText();
     void restBodyReplacesTheWholePost();
+    void everyFieldGoesWithAnUpdate_data();
+    void everyFieldGoesWithAnUpdate();
+    void statusesAndDatesAreReadBack_data();
+    void statusesAndDatesAreReadBack();
+    void newPostWithoutAnAnswerIsUnknown_data();
+    void newPostWithoutAnAnswerIsUnknown();
     void restMediaHeaders_data();
     void restMediaHeaders();
     void mediaAnswers();
@@ -509,7 +516,7 @@ void TestPublish::xmlRpcPostJoinsTheMorePart()
     QCOMPARE(post.value.body, QStringLiteral("head\n<!--more-->tail"));
     QCOMPARE(post.value.tags, (QStringList{"a", "b c"}));
     QCOMPARE(post.value.categories, QStringList{"日記"});
-    QVERIFY(post.value.draft);
+    QCOMPARE(post.value.status, PostStatus::Draft);
     QCOMPARE(post.value.modified, QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3), Qt::UTC));
 }
 
@@ -578,16 +585,17 @@ void TestPublish::restMediaHeaders()
 
 void TestPublish::mediaAnswers()
 {
-    QCOMPARE(
-        WpRest::readMediaUrl(QJsonDocument::fromJson(R"({"id":7,"source_url":"http://b/u/a.png"})").object())
-            .value,
-        QStringLiteral("http://b/u/a.png"));
-    QCOMPARE(WpRest::readMediaUrl(QJsonDocument::fromJson(R"({"id":7})").object()).error.kind,
+    const BlogResult<BlogMediaItem> rest =
+        WpRest::readMedia(QJsonDocument::fromJson(R"({"id":7,"source_url":"http://b/u/a.png"})").object());
+    QCOMPARE(rest.value.url, QStringLiteral("http://b/u/a.png"));
+    QCOMPARE(rest.value.id, QStringLiteral("7"));
+    QCOMPARE(WpRest::readMedia(QJsonDocument::fromJson(R"({"id":7})").object()).error.kind,
              BlogError::BadResponse);
-    QCOMPARE(
-        MetaWeblogClient::readMediaUrl(QVariantMap{{"url", "http://b/u/a.png"}, {"file", "a.png"}}).value,
-        QStringLiteral("http://b/u/a.png"));
-    QCOMPARE(MetaWeblogClient::readMediaUrl(QString("http://b/u/a.png")).error.kind, BlogError::BadResponse);
+    const BlogResult<BlogMediaItem> xmlRpc =
+        MetaWeblogClient::readMedia(QVariantMap{{"url", "http://b/u/a.png"}, {"file", "a.png"}, {"id", "8"}});
+    QCOMPARE(xmlRpc.value.url, QStringLiteral("http://b/u/a.png"));
+    QCOMPARE(xmlRpc.value.id, QStringLiteral("8"));
+    QCOMPARE(MetaWeblogClient::readMedia(QString("http://b/u/a.png")).error.kind, BlogError::BadResponse);
     // The file goes as base64 bits, byte for byte.
     const QByteArray bits("\x89PNG\r\n\x1a\n\0\xff", 10);
     const QByteArray call = XmlRpc::call("metaWeblog.newMediaObject",
@@ -642,17 +650,23 @@ void TestPublish::uploadRecordSharedByTwoCopies()
     ProfileStore first(path), second(path);
     const QDateTime t = QDateTime::fromString("2026-12-13T10:00:00.250Z", Qt::ISODateWithMs);
     const PostImages::Upload a{"/p/a.png", 10, t}, b{"/p/b.png", 20, t};
-    QVERIFY(PostImages::findUpload(first, "acc", a).isEmpty());
-    QVERIFY(PostImages::findUpload(second, "acc", b).isEmpty()); // both have read the file
-    PostImages::rememberUpload(first, "acc", a, "http://b/a.png");
-    PostImages::rememberUpload(second, "acc", b, "http://b/b.png");
+    const BlogIdentity blog{"http://a.example/wp-json/", "http://a.example/"};
+    const auto url = [](const BlogMediaItem& item) { return item.url; };
+    QVERIFY(url(PostImages::findUpload(first, blog, a)).isEmpty());
+    QVERIFY(url(PostImages::findUpload(second, blog, b)).isEmpty()); // both have read the file
+    PostImages::rememberUpload(first, blog, a, {"31", "http://b/a.png"});
+    PostImages::rememberUpload(second, blog, b, {"32", "http://b/b.png"});
     const ProfileStore fresh(path);
-    QCOMPARE(PostImages::findUpload(fresh, "acc", a), QStringLiteral("http://b/a.png"));
-    QCOMPARE(PostImages::findUpload(fresh, "acc", b), QStringLiteral("http://b/b.png"));
-    // Another account, or the file changed since: it goes again.
-    QVERIFY(PostImages::findUpload(fresh, "other", a).isEmpty());
-    QVERIFY(PostImages::findUpload(fresh, "acc", {"/p/a.png", 11, t}).isEmpty());
-    QVERIFY(PostImages::findUpload(fresh, "acc", {"/p/a.png", 10, t.addSecs(1)}).isEmpty());
+    QCOMPARE(url(PostImages::findUpload(fresh, blog, a)), QStringLiteral("http://b/a.png"));
+    QCOMPARE(PostImages::findUpload(fresh, blog, a).id, QStringLiteral("31"));
+    QCOMPARE(url(PostImages::findUpload(fresh, blog, b)), QStringLiteral("http://b/b.png"));
+    // Another blog (the same account's site moved to it, or another blog behind the same API
+    // address), or the file changed since: it goes again.
+    QVERIFY(
+        url(PostImages::findUpload(fresh, {"http://b.example/wp-json/", "http://b.example/"}, a)).isEmpty());
+    QVERIFY(url(PostImages::findUpload(fresh, {"http://a.example/xmlrpc.php", "2"}, a)).isEmpty());
+    QVERIFY(url(PostImages::findUpload(fresh, blog, {"/p/a.png", 11, t})).isEmpty());
+    QVERIFY(url(PostImages::findUpload(fresh, blog, {"/p/a.png", 10, t.addSecs(1)})).isEmpty());
 }
 
 void TestPublish::restErrors_data()
@@ -754,7 +768,7 @@ void TestPublish::restPostIsRawAndIdsAreText()
     QCOMPARE(post.value.post.id, QStringLiteral("12"));
     QCOMPARE(post.value.post.title, QStringLiteral("〜 < & \"引用\""));
     QCOMPARE(post.value.post.body, QStringLiteral("a\r\nb"));
-    QVERIFY(!post.value.post.draft);
+    QCOMPARE(post.value.post.status, PostStatus::Publish);
     QCOMPARE(post.value.post.modified, QDateTime(QDate(2026, 12, 13), QTime(4, 5, 6), Qt::UTC));
     QCOMPARE(post.value.categoryIds, (QStringList{"3", "4"}));
 
@@ -775,12 +789,197 @@ void TestPublish::restBodyReplacesTheWholePost()
     QCOMPARE(o.value("status").toString(), QStringLiteral("draft"));
     QVERIFY(o.value("categories").isArray() && o.value("tags").isArray());
     QCOMPARE(o.value("content").toString(), QStringLiteral("a\nb"));
-    post.draft = false;
+    post.status = PostStatus::Publish;
     const QJsonObject published =
         QJsonDocument::fromJson(WpRest::postBody(post, {"3"}, {"18446744073709551615"})).object();
     QCOMPARE(published.value("status").toString(), QStringLiteral("publish"));
     QCOMPARE(published.value("categories").toArray().at(0).toInteger(), 3);
     QCOMPARE(published.value("tags").toArray().at(0).toString(), QStringLiteral("18446744073709551615"));
+}
+
+void TestPublish::everyFieldGoesWithAnUpdate_data()
+{
+    QTest::addColumn<PostStatus>("status");
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QString>("restStatus");
+    QTest::addColumn<QString>("xmlRpcStatus");
+    const QDateTime past(QDate(2020, 5, 6), QTime(7, 8, 9), Qt::UTC);
+    const QDateTime toCome = QDateTime::currentDateTimeUtc().addDays(30);
+    QTest::newRow("draft, no date") << PostStatus::Draft << QDateTime() << "draft"
+                                    << "draft";
+    QTest::newRow("public, dated back") << PostStatus::Publish << past << "publish"
+                                        << "publish";
+    QTest::newRow("private") << PostStatus::Private << past << "private"
+                             << "private";
+    QTest::newRow("pending review") << PostStatus::Pending << QDateTime() << "pending"
+                                    << "pending";
+    // WordPress holds back a public post with a date to come; its REST API calls it "future".
+    QTest::newRow("scheduled") << PostStatus::Scheduled << toCome << "future"
+                               << "publish";
+    QTest::newRow("public with a date to come") << PostStatus::Publish << toCome << "future"
+                                                << "publish";
+}
+
+void TestPublish::everyFieldGoesWithAnUpdate()
+{
+    QFETCH(PostStatus, status);
+    QFETCH(QDateTime, date);
+    QFETCH(QString, restStatus);
+    QFETCH(QString, xmlRpcStatus);
+    BlogPost post;
+    post.id = QStringLiteral("41");
+    post.title = QStringLiteral("題");
+    post.body = QStringLiteral("本文");
+    post.status = status;
+    post.date = date;
+    post.slug = QStringLiteral("my-post");
+    post.excerpt = QStringLiteral("抜粋");
+    post.featuredImage = QStringLiteral("77");
+    const QJsonObject rest = QJsonDocument::fromJson(WpRest::postBody(post, {}, {})).object();
+    QCOMPARE(rest.value("status").toString(), restStatus);
+    QCOMPARE(rest.value("date_gmt").toString(),
+             date.isValid() ? date.toString(u"yyyy-MM-dd'T'HH:mm:ss") : QString());
+    QCOMPARE(rest.value("slug").toString(), post.slug);
+    QCOMPARE(rest.value("excerpt").toString(), post.excerpt);
+    QCOMPARE(rest.value("featured_media").toInteger(), 77);
+
+    const QVariantMap xml = MetaWeblogClient::contentStruct(post, {QStringLiteral("日記")});
+    QCOMPARE(xml.value("post_status").toString(), xmlRpcStatus);
+    QCOMPARE(xml.value("date_created_gmt").toDateTime(), date);
+    QCOMPARE(xml.value("wp_slug").toString(), post.slug);
+    QCOMPARE(xml.value("mt_excerpt").toString(), post.excerpt);
+    QCOMPARE(xml.value("wp_post_thumbnail").toString(), QStringLiteral("77"));
+
+    // A picture taken away goes as none; a new post without one names none at all.
+    post.featuredImage.clear();
+    QCOMPARE(QJsonDocument::fromJson(WpRest::postBody(post, {}, {}))
+                 .object()
+                 .value("featured_media")
+                 .toInteger(-1),
+             0);
+    QCOMPARE(MetaWeblogClient::contentStruct(post, {}).value("wp_post_thumbnail"), QVariant(QString()));
+    post.id.clear();
+    QVERIFY(!MetaWeblogClient::contentStruct(post, {}).contains("wp_post_thumbnail"));
+}
+
+void TestPublish::statusesAndDatesAreReadBack_data()
+{
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<QVariantMap>("xmlRpc");
+    QTest::addColumn<PostStatus>("status");
+    QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<QDateTime>("modified");
+    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    const QDateTime later = when.addSecs(60);
+    const QDateTime toCome = QDateTime::currentDateTimeUtc().addDays(9);
+    const QByteArray toComeText = toCome.toString(u"yyyy-MM-dd'T'HH:mm:ss").toLatin1();
+    const QVariantMap base{{"postid", "5"}, {"title", "t"}, {"description", "b"}};
+    const auto with = [&](QVariantMap more) {
+        QVariantMap m = base;
+        m.insert(more);
+        return m;
+    };
+    QTest::newRow("private")
+        << QByteArray(
+               R"({"id":5,"status":"private","date_gmt":"2026-01-02T03:04:05","modified_gmt":"2026-01-02T03:05:05"})")
+        << with({{"post_status", "private"}, {"date_created_gmt", when}, {"date_modified_gmt", later}})
+        << PostStatus::Private << when << later;
+    QTest::newRow("pending, dated")
+        << QByteArray(
+               R"({"id":5,"status":"pending","date_gmt":"2026-01-02T03:04:05","modified_gmt":"2026-01-02T03:05:05"})")
+        << with({{"post_status", "pending"}, {"date_created_gmt", when}, {"date_modified_gmt", later}})
+        << PostStatus::Pending << when << later;
+    // A draft never dated: the blog reports its last save as its date.
+    QTest::newRow("draft, never dated")
+        << QByteArray(
+               R"({"id":5,"status":"draft","date_gmt":"2026-01-02T03:05:05","modified_gmt":"2026-01-02T03:05:05"})")
+        << with({{"post_status", "draft"}, {"date_created_gmt", later}, {"date_modified_gmt", later}})
+        << PostStatus::Draft << QDateTime() << later;
+    // XML-RPC lists a scheduled post as published, with its date to come.
+    QTest::newRow("scheduled")
+        << QByteArray(R"({"id":5,"status":"future","date_gmt":")" + toComeText +
+                      R"(","modified_gmt":"2026-01-02T03:05:05"})")
+        << with({{"post_status", "publish"}, {"date_created_gmt", toCome}, {"date_modified_gmt", later}})
+        << PostStatus::Scheduled
+        << QDateTime::fromString(QString::fromLatin1(toComeText), Qt::ISODate).toUTC() << later;
+    // A server that gives no modification time gives none: its creation time never moves.
+    QTest::newRow("published, no modification time")
+        << QByteArray(R"({"id":5,"status":"publish","date_gmt":"2026-01-02T03:04:05"})")
+        << with({{"post_status", "publish"}, {"dateCreated", when}}) << PostStatus::Publish << when
+        << QDateTime();
+}
+
+void TestPublish::statusesAndDatesAreReadBack()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(QVariantMap, xmlRpc);
+    QFETCH(PostStatus, status);
+    QFETCH(QDateTime, date);
+    QFETCH(QDateTime, modified);
+    const BlogResult<WpRest::RawPost> r = WpRest::readPost(QJsonDocument::fromJson(rest).object());
+    QVERIFY(r.ok());
+    const BlogResult<BlogPost> x = MetaWeblogClient::readPost(xmlRpc);
+    QVERIFY(x.ok());
+    for (const BlogPost& p : {r.value.post, x.value}) {
+        QCOMPARE(p.status, status);
+        QCOMPARE(p.modified, modified);
+    }
+    QCOMPARE(r.value.post.date, date);
+    QCOMPARE(x.value.date.isValid(), date.isValid());
+    if (date.isValid())
+        QCOMPARE(x.value.date.toSecsSinceEpoch(), date.toSecsSinceEpoch());
+}
+
+void TestPublish::newPostWithoutAnAnswerIsUnknown_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::addColumn<HttpResponse>("lost");
+    QTest::addColumn<BlogError::Kind>("expected");
+    HttpResponse timeout;
+    timeout.error.kind = BlogError::Timeout;
+    HttpResponse cut;
+    cut.error.kind = BlogError::Network;
+    QTest::newRow("REST, deadline passed") << BlogKind::WordPress << timeout << BlogError::OutcomeUnknown;
+    QTest::newRow("REST, connection closed") << BlogKind::WordPress << cut << BlogError::OutcomeUnknown;
+    QTest::newRow("REST, half an answer")
+        << BlogKind::WordPress << answer(201, R"({"id":)") << BlogError::OutcomeUnknown;
+    QTest::newRow("REST, a crash page")
+        << BlogKind::WordPress << answer(500, "<html>Fatal error</html>") << BlogError::OutcomeUnknown;
+    QTest::newRow("REST, refused") << BlogKind::WordPress
+                                   << answer(400, R"({"code":"rest_invalid_param","message":"x"})")
+                                   << BlogError::Server;
+    QTest::newRow("XML-RPC, deadline passed") << BlogKind::XmlRpc << timeout << BlogError::OutcomeUnknown;
+    QTest::newRow("XML-RPC, half an answer")
+        << BlogKind::XmlRpc << answer(200, "<?xml version=\"1.0\"?><methodRe") << BlogError::OutcomeUnknown;
+    QTest::newRow("XML-RPC, refused")
+        << BlogKind::XmlRpc << answer(200, fault(401, "no")) << BlogError::Server;
+}
+
+void TestPublish::newPostWithoutAnAnswerIsUnknown()
+{
+    QFETCH(BlogKind, kind);
+    QFETCH(HttpResponse, lost);
+    QFETCH(BlogError::Kind, expected);
+    BlogAccount account;
+    account.kind = kind;
+    account.site = QUrl("http://127.0.0.1:9/");
+    ScriptedTransport t;
+    if (kind == BlogKind::WordPress) {
+        t.answers = {
+            answer(200, "<html>", {{"link", "<http://127.0.0.1:9/wp-json/>; rel=\"https://api.w.org/\""}}),
+            answer(200, R"({"home":"http://127.0.0.1:9/","namespaces":["wp/v2"]})"), answer(200, "[]"), lost};
+    } else {
+        t.answers = {
+            answer(200, "<html>"),
+            answer(200, reply("<array><data><value><struct><member><name>blogid</name><value>1</value>"
+                              "</member></struct></value></data></array>")),
+            answer(200, reply("<array><data></data></array>")), lost};
+    }
+    BlogPost post;
+    post.title = QStringLiteral("題");
+    const BlogResult<BlogPost> made = BlogClient::make(account, t)->publish(post);
+    QCOMPARE(made.error.kind, expected);
+    QCOMPARE(t.sent.size(), std::size_t(4));
 }
 
 void TestPublish::restDiscoveryFollowsTheLinkOrFallsBack()

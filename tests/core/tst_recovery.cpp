@@ -783,20 +783,33 @@ void TestRecovery::encodingTravelsWithTheCopy()
     QCOMPARE(s.files.encoding.toString(), utf8);
 }
 
+namespace {
+// A document's companion that holds a line of text and records what it was given.
+struct TextCompanion : DocumentCompanion {
+    QString state;
+    QStringList restored;
+    void documentSaved(quint64, quint64, const QString&) override {}
+    void documentReplaced(quint64) override {}
+    QString untitledState() const override { return state; }
+    void restoreUntitledState(const QString& text) override { restored.append(text); }
+};
+} // namespace
+
 void TestRecovery::untitledPostLinkTravelsWithTheCopy()
 {
-    QString link = QStringLiteral("Post=5");
     {
         Session s(dir->path());
-        s.files.untitledPostLink = [&] { return link; };
+        TextCompanion companion;
+        companion.state = QStringLiteral("Post=5");
+        s.files.setCompanion(&companion);
         s.type(QStringLiteral("記事"));
         s.wait(3000);
-        QCOMPARE(s.copyOnDisk()->post, link);
+        QCOMPARE(s.copyOnDisk()->post, companion.state);
         // Asked again for each copy.
-        link = QStringLiteral("Post=6");
+        companion.state = QStringLiteral("Post=6");
         s.type(QStringLiteral("。"));
         s.wait(3000);
-        QCOMPARE(s.copyOnDisk()->post, link);
+        QCOMPARE(s.copyOnDisk()->post, companion.state);
         // A named document's post is kept by its path, not in the copy.
         s.prompts.saveAnswers = {inDir("entry.txt")};
         QVERIFY(s.files.SaveDocumentAs());
@@ -804,12 +817,13 @@ void TestRecovery::untitledPostLinkTravelsWithTheCopy()
         s.wait(3000);
         QCOMPARE(s.copyOnDisk()->name, inDir("entry.txt"));
         QCOMPARE(s.copyOnDisk()->post, QString());
+        s.files.setCompanion(nullptr);
     }
 
     // Restoring hands the link back for an untitled copy only, an empty one included.
     Session s(dir->path());
-    QStringList handed;
-    s.files.restoreUntitledPostLink = [&](const QString& text) { handed.append(text); };
+    TextCompanion companion;
+    s.files.setCompanion(&companion);
     RecoveryCopy copy = sampleCopy(QString());
     copy.post = QStringLiteral("Post=7");
     s.recovery.restore(copy);
@@ -818,21 +832,29 @@ void TestRecovery::untitledPostLinkTravelsWithTheCopy()
     copy.name = inDir("a.txt");
     s.recovery.restore(copy);
     s.recovery.restore(sampleCopy(QString()));
-    QCOMPARE(handed, (QStringList{QStringLiteral("Post=7"), QStringLiteral("Post=7"), QString()}));
+    QCOMPARE(companion.restored,
+             (QStringList{QStringLiteral("Post=7"), QStringLiteral("Post=7"), QString()}));
+    s.files.setCompanion(nullptr);
 
-    // With no owner yet, the restored link waits in the document and its next copy carries
-    // it; a new document drops it.
+    // With no companion yet, the restored link waits in the document and its next copy
+    // carries it; the companion takes it when it comes, and a new document drops it.
     Session waiting(dir->path());
     copy = sampleCopy(QString());
     copy.post = QStringLiteral("Post=8");
     waiting.recovery.restore(copy);
-    QCOMPARE(waiting.files.pendingPostLink, copy.post);
+    QVERIFY(waiting.files.hasWaitingCompanionState());
     waiting.type(QStringLiteral("続き"));
     waiting.wait(3000);
     QCOMPARE(waiting.copyOnDisk()->post, copy.post);
+    TextCompanion late;
+    waiting.files.setCompanion(&late);
+    QCOMPARE(late.restored, QStringList{copy.post});
+    QVERIFY(!waiting.files.hasWaitingCompanionState());
+    waiting.files.setCompanion(nullptr);
+    waiting.recovery.restore(copy);
     waiting.files.modified = 0;
     waiting.files.NewDocument();
-    QCOMPARE(waiting.files.pendingPostLink, QString());
+    QVERIFY(!waiting.files.hasWaitingCompanionState());
 }
 
 void TestRecovery::restoreGivesBackAModifiedDocument_data()

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void updateKeepsWhatTheBlogHas();
     void scheduledUntilTheClockPasses();
     void pagingFollowsNext();
+    void thePostModelMapsOntoEntries();
     void deletedEntry();
     void refusals_data();
     void refusals();
@@ -185,7 +186,7 @@ void TestHatena::updateKeepsWhatTheBlogHas()
     edit.title = QStringLiteral("書き直し");
     const BlogResult<BlogPost> saved = c->publish(edit);
     QVERIFY2(saved.ok(), qPrintable(HatenaClient::errorText(saved.error)));
-    QVERIFY(saved.value.draft);
+    QCOMPARE(saved.value.status, PostStatus::Draft);
     QJsonObject stored = onlyEntry();
     QCOMPARE(stored.value("title").toString(), QStringLiteral("書き直し"));
     QCOMPARE(stored.value("categories").toArray(), QJsonArray({"日記", "技術"}));
@@ -195,10 +196,10 @@ void TestHatena::updateKeepsWhatTheBlogHas()
 
     // Then publishes it.
     edit = saved.value;
-    edit.draft = false;
+    edit.status = PostStatus::Publish;
     const BlogResult<BlogPost> published = c->publish(edit);
     QVERIFY2(published.ok(), qPrintable(HatenaClient::errorText(published.error)));
-    QVERIFY(!published.value.draft);
+    QCOMPARE(published.value.status, PostStatus::Publish);
     QCOMPARE(published.value.link, QStringLiteral("http://example.hatenablog.com/entry/my-first"));
     stored = onlyEntry();
     QCOMPARE(stored.value("draft").toBool(), false);
@@ -246,7 +247,7 @@ void TestHatena::pagingFollowsNext()
     for (int i = 0; i < 25; ++i) {
         BlogPost p;
         p.title = QStringLiteral("記事 %1").arg(i);
-        p.draft = i % 5 == 0;
+        p.status = i % 5 == 0 ? PostStatus::Draft : PostStatus::Publish;
         const BlogResult<BlogPost> made = c->publish(p);
         QVERIFY2(made.ok(), qPrintable(HatenaClient::errorText(made.error)));
     }
@@ -256,7 +257,7 @@ void TestHatena::pagingFollowsNext()
     QCOMPARE(all.value.size(), std::size_t(25));
     for (int i = 0; i < 25; ++i) {
         QCOMPARE(all.value[std::size_t(i)].title, QStringLiteral("記事 %1").arg(24 - i));
-        QCOMPARE(all.value[std::size_t(i)].draft, (24 - i) % 5 == 0);
+        QCOMPARE(all.value[std::size_t(i)].isDraft(), (24 - i) % 5 == 0);
     }
     QJsonArray requests = state().value("requests").toArray();
     int pages = 0;
@@ -276,12 +277,56 @@ void TestHatena::pagingFollowsNext()
     QCOMPARE(pages, 2);
 }
 
+void TestHatena::thePostModelMapsOntoEntries()
+{
+    auto c = client();
+    // A post scheduled through the model: a draft with the schedule flag, at its date.
+    BlogPost post;
+    post.title = QStringLiteral("予約の記事");
+    post.body = QStringLiteral("本文");
+    post.status = PostStatus::Scheduled;
+    post.date = jst(2026, 12, 3, 7, 0);
+    post.slug = QStringLiteral("my-scheduled");
+    const BlogResult<BlogPost> made = c->publish(post);
+    QVERIFY2(made.ok(), qPrintable(HatenaClient::errorText(made.error)));
+    QCOMPARE(made.value.status, PostStatus::Scheduled);
+    QCOMPARE(made.value.date, post.date);
+    QCOMPARE(made.value.editAddress.toString(), made.value.id);
+    QJsonObject stored = onlyEntry();
+    QVERIFY(stored.value("draft").toBool() && stored.value("scheduled").toBool());
+    QCOMPARE(stored.value("custom_url").toString(), QStringLiteral("my-scheduled"));
+    // Made a draft again: the schedule ends, the date and address part stay.
+    BlogPost draft = made.value;
+    draft.status = PostStatus::Draft;
+    QVERIFY(c->publish(draft).ok());
+    stored = onlyEntry();
+    QVERIFY(stored.value("draft").toBool() && !stored.value("scheduled").toBool());
+    QCOMPARE(stored.value("custom_url").toString(), QStringLiteral("my-scheduled"));
+
+    // Pages as the feed cuts them, the next one by the address the feed gave.
+    for (int i = 0; i < 8; ++i) {
+        BlogPost p;
+        p.title = QStringLiteral("頁 %1").arg(i);
+        p.status = PostStatus::Publish;
+        QVERIFY(c->publish(p).ok());
+    }
+    const BlogResult<PostPage> first = c->listPosts({7, {}, {}});
+    QVERIFY2(first.ok(), qPrintable(HatenaClient::errorText(first.error)));
+    QCOMPARE(first.value.posts.size(), std::size_t(7));
+    QVERIFY(!first.value.next.isEmpty());
+    const BlogResult<PostPage> second = c->listPosts({7, first.value.next, {}});
+    QVERIFY(second.ok());
+    QCOMPARE(second.value.posts.size(), std::size_t(2));
+    QVERIFY(second.value.next.isEmpty());
+    QCOMPARE(second.value.posts.back().title, QStringLiteral("予約の記事"));
+}
+
 void TestHatena::deletedEntry()
 {
     auto c = client();
     BlogPost p;
     p.title = QStringLiteral("消える記事");
-    p.draft = false;
+    p.status = PostStatus::Publish;
     const BlogResult<BlogPost> made = c->publish(p);
     QVERIFY2(made.ok(), qPrintable(HatenaClient::errorText(made.error)));
     QVERIFY(!c->remove(QUrl(made.value.id)).failed());
@@ -380,10 +425,10 @@ void TestHatena::fotolife()
              QStringLiteral("wsse"));
 
     // The address given is the picture itself.
-    const BlogResult<QString> address = c->uploadMedia(picture);
+    const BlogResult<BlogMediaItem> address = c->uploadMedia(picture);
     QVERIFY2(address.ok(), qPrintable(HatenaClient::errorText(address.error)));
     HttpRequest get;
-    get.url = QUrl(address.value);
+    get.url = QUrl(address.value.url);
     QCOMPARE(transports.back()->send(get).body, png());
 
     const BlogResult<Fotolife::Picture> notPng =

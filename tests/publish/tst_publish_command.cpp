@@ -24,10 +24,14 @@
 #include "support/PublishAccess.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QImage>
 #include <QInputDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -71,6 +75,11 @@ private Q_SLOTS:
     void imagesGoUpOnceAndAreNamedByAddress();
     void restoredUntitledDocumentUpdatesItsPost_data();
     void restoredUntitledDocumentUpdatesItsPost();
+    void statusAndDateStayOnRepublish_data();
+    void statusAndDateStayOnRepublish();
+    void everyChoiceOfTheDialogReachesTheBlog_data() { publishUpdateAndAskBeforeOverwriting_data(); }
+    void everyChoiceOfTheDialogReachesTheBlog();
+    void thePostListPagesAndSearches();
 
 private:
     // Runs the publish command; `act` works the dialog. Waits for the outcome.
@@ -79,6 +88,11 @@ private:
     // How many files the blog's media library holds; -1 when it cannot be asked.
     int mediaCount();
     void answerPassword();
+    // A post as WordPress's REST API gives it (context=edit), read or made past the program.
+    QJsonObject restGet(const QString& id);
+    QString restCreate(const QJsonObject& fields);
+    // Opens the post with that title through the list of recent posts.
+    bool openRecent(const QString& title);
 
     std::unique_ptr<AppFixture> fixture;
     NetworkTransport transport{NetworkTransport::Limits{20000, 16 * 1024 * 1024, 5}};
@@ -123,6 +137,56 @@ int TestPublishCommand::mediaCount()
     bool ok = false;
     const int count = response.header("X-WP-Total").toInt(&ok);
     return response.status == 200 && ok ? count : -1;
+}
+
+QJsonObject TestPublishCommand::restGet(const QString& id)
+{
+    HttpRequest request;
+    QUrl url(env("WP_URL"));
+    url.setQuery(QStringLiteral("rest_route=/wp/v2/posts/%1&context=edit").arg(id));
+    request.url = url;
+    request.headers.append(
+        {"Authorization", "Basic " + (env("WP_USER") + u':' + env("WP_APP_PASSWORD")).toUtf8().toBase64()});
+    return QJsonDocument::fromJson(transport.send(request).body).object();
+}
+
+QString TestPublishCommand::restCreate(const QJsonObject& fields)
+{
+    HttpRequest request;
+    request.method = "POST";
+    QUrl url(env("WP_URL"));
+    url.setQuery(QStringLiteral("rest_route=/wp/v2/posts"));
+    request.url = url;
+    request.headers.append(
+        {"Authorization", "Basic " + (env("WP_USER") + u':' + env("WP_APP_PASSWORD")).toUtf8().toBase64()});
+    request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    request.body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    const QJsonObject made = QJsonDocument::fromJson(transport.send(request).body).object();
+    return QString::number(made.value(u"id").toInteger());
+}
+
+bool TestPublishCommand::openRecent(const QString& title)
+{
+    PublishController* publisher = publishController(fixture->frame());
+    bool found = false, shown = false;
+    answerNext<RecentPostsDlg>([&](RecentPostsDlg* d) {
+        shown = true;
+        QTRY_VERIFY_WITH_TIMEOUT(d->list->count() > 0, 30000);
+        const QList<QListWidgetItem*> items = d->list->findItems(title, Qt::MatchEndsWith);
+        if (items.size() != 1) {
+            d->reject();
+            return;
+        }
+        found = true;
+        d->list->setCurrentItem(items.front());
+        d->accept();
+    });
+    QSignalSpy opened(publisher, &PublishController::postOpened);
+    fixture->frame()->router().dispatch(Cmd::RecentPosts);
+    // The password comes from the keyring first, the list after it.
+    if (!QTest::qWaitFor([&] { return shown; }, 30000) || !found)
+        return false;
+    return (opened.wait(30000) || !opened.isEmpty()) && opened.front().at(0).toBool();
 }
 
 void TestPublishCommand::answerPassword()
@@ -244,7 +308,7 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
     QCOMPARE(seen.value.title, title);
     QCOMPARE(seen.value.body, Web::toBlogText(body));
-    QVERIFY(seen.value.draft);
+    QCOMPARE(seen.value.status, PostStatus::Draft);
     QCOMPARE(seen.value.categories, QStringList{category});
     QCOMPARE(QSet<QString>(seen.value.tags.begin(), seen.value.tags.end()),
              (QSet<QString>{QStringLiteral("kumorial"), QStringLiteral("試験")}));
@@ -268,7 +332,7 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
                            [&](const BlogPost& p) { return p.title == title; }),
              1);
     seen = client->post(link.postId);
-    QVERIFY(!seen.value.draft);
+    QCOMPARE(seen.value.status, PostStatus::Publish);
     QCOMPARE(seen.value.categories, QStringList{category});
 
     // Changed on the blog since: the writer is asked, and No leaves the blog's version, with
@@ -294,19 +358,18 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
     QVERIFY2(question.contains(QStringLiteral("変更されています")), qPrintable(question));
     QCOMPARE(client->post(link.postId).value.title, changed.title);
     QCOMPARE(mediaCount(), mediaBefore);
-    const QString accountId = BlogAccounts::load(ProfileStore(fixture->iniPath())).front().id;
-    const QFileInfo pictureInfo(picture);
-    const PostImages::Upload upload{pictureInfo.absoluteFilePath(), pictureInfo.size(),
-                                    pictureInfo.lastModified().toUTC()};
-    QVERIFY(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId, upload)
-                .isEmpty());
+    const BlogIdentity blog = publisher->currentLink().blog;
+    QVERIFY(blog.known());
+    const PostImages::Upload upload = PostImages::uploadOf(picture);
+    QVERIFY(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), blog, upload)
+                .url.isEmpty());
     // Yes: the picture goes up, then the post naming it by its address there.
     answerNext<QMessageBox>(QMessageBox::Yes, &question);
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY2(ok, qPrintable(text));
     QCOMPARE(mediaCount(), mediaBefore + 1);
     const QString address =
-        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId, upload);
+        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), blog, upload).url;
     QVERIFY(!address.isEmpty());
     QVERIFY2(client->post(link.postId).value.body.contains(QStringLiteral("<img src=\"%1\">").arg(address)),
              qPrintable(client->post(link.postId).value.body));
@@ -379,7 +442,6 @@ void TestPublishCommand::recentPostOpensAndUpdates()
                          .arg(QDateTime::currentMSecsSinceEpoch());
     const QString document = QStringLiteral("<p>生の 〜 😀 & 本文</p>\r\n\r\n二段落目");
     original.body = Web::toBlogText(document);
-    original.draft = true;
     const BlogResult<BlogPost> made = client->publish(original);
     QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
 
@@ -475,12 +537,10 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
         QVERIFY2(QUrl(src).scheme().startsWith(u"http") && QUrl(src).host() == site, qPrintable(src));
     QVERIFY(first[0] != first[1]);
     QCOMPARE(first[2], first[0]); // one file named twice goes once
-    const QString accountId = BlogAccounts::load(ProfileStore(fixture->iniPath())).front().id;
-    const QFileInfo pngInfo(png);
-    QCOMPARE(
-        PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), accountId,
-                               {pngInfo.absoluteFilePath(), pngInfo.size(), pngInfo.lastModified().toUTC()}),
-        first[0]);
+    QCOMPARE(PostImages::findUpload(ProfileStore(fixture->inFolder(PostImages::fileName())), link.blog,
+                                    PostImages::uploadOf(png))
+                 .url,
+             first[0]);
 
     // Republished: the same addresses, where a second upload would have got new names.
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
@@ -565,6 +625,168 @@ void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost()
     QCOMPARE(std::count_if(recent.value.begin(), recent.value.end(),
                            [&](const BlogPost& p) { return p.title == title; }),
              1);
+}
+
+void TestPublishCommand::statusAndDateStayOnRepublish_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("days");
+    for (const BlogKind kind : {BlogKind::WordPress, BlogKind::XmlRpc}) {
+        const QByteArray api = kind == BlogKind::WordPress ? "REST" : "XML-RPC";
+        QTest::newRow(api + ", private, dated back") << kind << QStringLiteral("private") << -30;
+        QTest::newRow(api + ", scheduled") << kind << QStringLiteral("future") << 30;
+        QTest::newRow(api + ", pending review, dated") << kind << QStringLiteral("pending") << -10;
+    }
+}
+
+void TestPublishCommand::statusAndDateStayOnRepublish()
+{
+    QFETCH(BlogKind, kind);
+    QFETCH(QString, status);
+    QFETCH(int, days);
+    fixture = std::make_unique<AppFixture>();
+    addAccount(kind, QStringLiteral("状態"));
+    // A post made on the blog, with a status and a date of its own.
+    const QString title =
+        QStringLiteral("状態 %1 %2").arg(QTest::currentDataTag()).arg(QDateTime::currentMSecsSinceEpoch());
+    QJsonObject fields{{"title", title}, {"content", "本文"}, {"status", status}};
+    if (days != 0)
+        fields.insert("date_gmt",
+                      QDateTime::currentDateTimeUtc().addDays(days).toString(u"yyyy-MM-dd'T'HH:mm:ss"));
+    const QString id = restCreate(fields);
+    const QJsonObject before = restGet(id);
+    QCOMPARE(before.value(u"status").toString(), status);
+
+    QVERIFY(fixture->start());
+    answerPassword();
+    QVERIFY(openRecent(title));
+    // Edited and published again, as the dialog offers it.
+    fixture->pane().setText(fixture->pane().text() + QStringLiteral("\r\n追記"));
+    bool ok = false;
+    QString text;
+    QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    const QJsonObject after = restGet(id);
+    QCOMPARE(after.value(u"content").toObject().value(u"raw").toString(), QStringLiteral("本文\n追記"));
+    QCOMPARE(after.value(u"status").toString(), status);
+    QCOMPARE(after.value(u"date_gmt"), before.value(u"date_gmt"));
+}
+
+void TestPublishCommand::everyChoiceOfTheDialogReachesTheBlog()
+{
+    QFETCH(BlogKind, kind);
+    QFETCH(bool, saved);
+    fixture = std::make_unique<AppFixture>();
+    addAccount(kind, QStringLiteral("選択"));
+    const QString picture = fixture->inFolder(QStringLiteral("アイキャッチ.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QVERIFY(image.save(picture));
+    const QString path = fixture->inFolder(QStringLiteral("choices.txt"));
+    if (saved)
+        TestSupport::writeBytes(path, "x");
+    QVERIFY(fixture->start(saved ? QStringList{path} : QStringList{}));
+    const QString title =
+        QStringLiteral("選択 %1 %2").arg(QTest::currentDataTag()).arg(QDateTime::currentMSecsSinceEpoch());
+    fixture->pane().setText(title + QStringLiteral("\r\n本文\r\n<img src=\"%1\">").arg(picture));
+    const QString category = QStringLiteral("新分類 %1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString slug = QStringLiteral("choices-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QDateTime when =
+        QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60 + 3 * 86400);
+    answerPassword();
+    QString question;
+    answerNext<QMessageBox>(QMessageBox::Yes, &question); // make the new category
+    bool ok = false;
+    QString text;
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QTRY_VERIFY_WITH_TIMEOUT(d->categoryList->count() > 0, 20000);
+            d->setControlText(ControlIds::PublishNewCategory, category);
+            d->controlAs<QPushButton>(ControlIds::PublishAddCategory)->click();
+            d->publicButton->setChecked(true);
+            d->dateBox->setChecked(true);
+            d->dateEdit->setDateTime(when);
+            d->setControlText(ControlIds::PublishSlug, slug);
+            d->setControlText(ControlIds::PublishExcerpt, QStringLiteral("抜粋です"));
+            QCOMPARE(d->featuredBox->findData(picture), 1); // the document's picture is offered
+            d->featuredBox->setCurrentIndex(1);
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    QVERIFY2(question.contains(category), qPrintable(question));
+    PublishController* publisher = publishController(fixture->frame());
+    const PostLink link = publisher->currentLink();
+    QCOMPARE(link.status, PostStatus::Scheduled);
+    QVERIFY2(publisher->statusLabel()->text().startsWith(resString(Str::StatusScheduled)),
+             qPrintable(publisher->statusLabel()->text()));
+    QJsonObject seen = restGet(link.postId);
+    QCOMPARE(seen.value(u"status").toString(), QStringLiteral("future"));
+    QCOMPARE(QDateTime::fromString(seen.value(u"date_gmt").toString() + u'Z', Qt::ISODate), when.toUTC());
+    QCOMPARE(seen.value(u"slug").toString(), slug);
+    QCOMPARE(seen.value(u"excerpt").toObject().value(u"raw").toString(), QStringLiteral("抜粋です"));
+    const qint64 featured = seen.value(u"featured_media").toInteger();
+    QVERIFY(featured > 0);
+    const std::unique_ptr<BlogClient> client = BlogClient::make(directAccount(), transport);
+    QVERIFY(client->post(link.postId).value.categories.contains(category));
+    const int media = mediaCount();
+
+    // Again: the dialog starts from every choice; the picture goes up no second time.
+    QVERIFY(publish(
+        [&](PublishDlg* d) {
+            QVERIFY(d->publicButton->isChecked());
+            QVERIFY(d->dateBox->isChecked());
+            QCOMPARE(d->dateEdit->dateTime().toUTC(), when.toUTC());
+            QCOMPARE(d->controlText(ControlIds::PublishSlug), slug);
+            QCOMPARE(d->featuredBox->currentData().toString(), picture);
+            d->accept();
+        },
+        &ok, &text));
+    QVERIFY2(ok, qPrintable(text));
+    QCOMPARE(mediaCount(), media);
+    seen = restGet(link.postId);
+    QCOMPARE(seen.value(u"status").toString(), QStringLiteral("future"));
+    QCOMPARE(seen.value(u"featured_media").toInteger(), featured);
+    QCOMPARE(seen.value(u"slug").toString(), slug);
+}
+
+void TestPublishCommand::thePostListPagesAndSearches()
+{
+    fixture = std::make_unique<AppFixture>();
+    addAccount(BlogKind::WordPress, QStringLiteral("一覧"));
+    const QString mark = QStringLiteral("一覧 %1").arg(QDateTime::currentMSecsSinceEpoch());
+    restCreate({{"title", mark + QStringLiteral(" 下書き")}, {"status", "draft"}});
+    restCreate({{"title", mark + QStringLiteral(" 非公開")}, {"status", "private"}});
+    restCreate({{"title", mark + QStringLiteral(" 公開")}, {"status", "publish"}});
+    QVERIFY(fixture->start());
+    answerPassword();
+    bool shown = false;
+    QStringList lines;
+    answerNext<RecentPostsDlg>([&](RecentPostsDlg* d) {
+        shown = true;
+        QTRY_VERIFY_WITH_TIMEOUT(d->list->count() > 0, 30000);
+        d->pageSize = 2;
+        d->setControlText(ControlIds::RecentSearch, mark);
+        d->controlAs<QPushButton>(ControlIds::RecentFind)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(d->list->count(), 2, 20000);
+        QPushButton* more = d->controlAs<QPushButton>(ControlIds::RecentMore);
+        QTRY_VERIFY_WITH_TIMEOUT(more->isEnabled(), 20000);
+        more->click();
+        QTRY_COMPARE_WITH_TIMEOUT(d->list->count(), 3, 20000);
+        for (int i = 0; i < d->list->count(); ++i)
+            lines.append(d->list->item(i)->text());
+        d->reject();
+    });
+    fixture->frame()->router().dispatch(Cmd::RecentPosts);
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 30000));
+    // Each with its status and date (posts made within one second come in no set order).
+    QCOMPARE(lines.size(), 3);
+    for (const QString& line : std::as_const(lines)) {
+        const QString kind = line.section(u' ', -1);
+        QVERIFY2(line.contains(u'[' + kind + u']'), qPrintable(line));
+        QVERIFY2(!line.startsWith(QStringLiteral("----")), qPrintable(line));
+    }
 }
 
 QTEST_MAIN(TestPublishCommand)

@@ -31,6 +31,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace TestSupport;
 
@@ -86,6 +89,8 @@ private Q_SLOTS:
     void publishDialogStartsFromTheDocument();
     void failedPublishSaysWhyAndKeepsNoLink();
     void cancelInTheStatusBarStopsASilentServer();
+    void aSilentKeyringLeavesTheWindowFree();
+    void theOldPasswordStaysUntilTheNewOneIsWritten();
 
 private:
     bool keyring() const { return qEnvironmentVariable("KUMORIAL_KEYRING") == QStringLiteral("keyring"); }
@@ -176,13 +181,15 @@ void TestPublishDialogs::accountsAddTestEditRemove()
         });
         answerRunOnlyNote();
         click(list, ControlIds::AccountAdd);
+        // The keyring answers later; the list waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled(), 15000);
         QCOMPARE(list->list->count(), 1);
         const std::vector<StoredAccount> stored = BlogAccounts::load(ProfileStore(fixture->iniPath()));
         QCOMPARE(stored.size(), std::size_t(1));
         first = stored.front();
         QCOMPARE(first.name, QStringLiteral("日記"));
         QCOMPARE(first.user, QStringLiteral("writer"));
-        QCOMPARE(publisher->passwords().read(first.passwordKey()), std::optional<QString>(secret));
+        QCOMPARE(publisher->passwords().known(first.passwordKey()), std::optional<QString>(secret));
 
         // Edit the user, leaving the password field empty: the password moves with the account.
         answerNext<AccountDlg>([&](AccountDlg* d) {
@@ -193,12 +200,13 @@ void TestPublishDialogs::accountsAddTestEditRemove()
         });
         answerRunOnlyNote();
         click(list, ControlIds::AccountEdit);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled(), 15000);
         const std::vector<StoredAccount> edited = BlogAccounts::load(ProfileStore(fixture->iniPath()));
         QCOMPARE(edited.size(), std::size_t(1));
         QCOMPARE(edited.front().id, first.id);
         QCOMPARE(edited.front().user, QStringLiteral("author"));
-        QCOMPARE(publisher->passwords().read(edited.front().passwordKey()), std::optional<QString>(secret));
-        QVERIFY(!publisher->passwords().read(first.passwordKey()));
+        QCOMPARE(publisher->passwords().known(edited.front().passwordKey()), std::optional<QString>(secret));
+        QVERIFY(!publisher->passwords().known(first.passwordKey()));
         first = edited.front();
 
         // An account with no name is refused, and nothing changes.
@@ -220,7 +228,7 @@ void TestPublishDialogs::accountsAddTestEditRemove()
     });
     fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
     QVERIFY(BlogAccounts::load(ProfileStore(fixture->iniPath())).empty());
-    QVERIFY(!publisher->passwords().read(first.passwordKey()));
+    QVERIFY(!publisher->passwords().known(first.passwordKey()));
 }
 
 void TestPublishDialogs::pressOk(AccountDlg* d, std::optional<QMessageBox::StandardButton> answer,
@@ -258,6 +266,9 @@ void TestPublishDialogs::plainHttpToAnotherHostNeedsConsent()
                 d->reject();
         });
         click(list, button);
+        // A changed site moves the password to its new key; the list waits for the keyring.
+        if (!QTest::qWaitFor([&] { return list->isEnabled(); }, 15000))
+            qFatal("the keyring did not answer");
         return *asked;
     };
     const QStringList blogExample{QStringLiteral("blog.example")};
@@ -431,7 +442,7 @@ void TestPublishDialogs::publishDialogStartsFromTheDocument()
     link.title = QStringLiteral("前回の題");
     link.categories = {QStringLiteral("日記")};
     link.tags = QStringLiteral("a, b");
-    link.draft = false;
+    link.status = PostStatus::Publish;
     {
         ProfileStore links(fixture->inFolder(PostLinks::fileName()));
         PostLinks::remember(links, path, link);
@@ -518,8 +529,9 @@ void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
     PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     fixture->frame()->router().dispatch(Cmd::Publish);
-    QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible(), 10000);
-    QVERIFY(publisher->statusLabel()->text().contains(QStringLiteral("無言")));
+    QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible() &&
+                                 publisher->statusLabel()->text().contains(QStringLiteral("無言")),
+                             10000);
     // The window still takes typing while the post is on its way.
     QTest::keyClicks(fixture->frame()->view()->paneWidget(), QStringLiteral("abc"));
     QVERIFY(fixture->pane().text().contains(QStringLiteral("abc")));
@@ -530,6 +542,94 @@ void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
     QVERIFY(!publisher->cancelButton()->isVisible());
     QVERIFY(!publisher->currentLink().linked());
     qDeleteAll(held);
+}
+
+namespace {
+// The keyring's daemon stopped: it keeps its name on the bus and answers nothing, as a locked
+// or hung Secret Service does. Goes on again at the latest when the test ends.
+class KeyringDaemon {
+public:
+    KeyringDaemon() : pid(qEnvironmentVariableIntValue("KUMORIAL_KEYRING_PID")) {}
+    ~KeyringDaemon() { resume(); }
+    bool known() const { return pid > 0; }
+    void stop() { ::kill(pid_t(pid), SIGSTOP); }
+    void resume() { ::kill(pid_t(pid), SIGCONT); }
+
+private:
+    int pid;
+};
+} // namespace
+
+void TestPublishDialogs::aSilentKeyringLeavesTheWindowFree()
+{
+    KeyringDaemon daemon;
+    if (!keyring() || !daemon.known())
+        QSKIP("needs a keyring of the test's own");
+    addAccount(QStringLiteral("日記"), BlogKind::WordPress);
+    QVERIFY(fixture->start());
+    PublishController* publisher = publishController(fixture->frame());
+    fixture->pane().setText(QStringLiteral("題\r\n本文"));
+    daemon.stop();
+    // While the keyring says nothing, the window takes commands: another publish is told to
+    // wait, and the keyring answers once it goes on.
+    QString whileWaiting;
+    QTimer::singleShot(300, this, [&] {
+        fixture->frame()->router().dispatch(Cmd::Publish);
+        whileWaiting = publisher->statusLabel()->text();
+    });
+    QTimer::singleShot(900, this, [&] { daemon.resume(); });
+    answerNext<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("pw"));
+        d->accept();
+    });
+    bool shown = false;
+    answerNext<PublishDlg>([&](PublishDlg* d) {
+        shown = true;
+        d->reject();
+    });
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QVERIFY(QTest::qWaitFor([&] { return shown; }, 20000));
+    QVERIFY2(whileWaiting.contains(QStringLiteral("キーリング")), qPrintable(whileWaiting));
+}
+
+void TestPublishDialogs::theOldPasswordStaysUntilTheNewOneIsWritten()
+{
+    KeyringDaemon daemon;
+    if (!keyring() || !daemon.known())
+        QSKIP("needs a keyring of the test's own");
+    const StoredAccount account = addAccount(QStringLiteral("日記"), BlogKind::WordPress);
+    bool written = false;
+    PasswordStore first;
+    first.write(account.passwordKey(), QStringLiteral("old secret"),
+                [&](PasswordStore::Saved saved) { written = saved == PasswordStore::Saved::InKeyring; });
+    QVERIFY(QTest::qWaitFor([&] { return written; }, 15000));
+    QVERIFY(fixture->start());
+    publishController(fixture->frame())->passwords().setTimeoutMs(2000);
+    daemon.stop();
+    answerNext<AccountsDlg>([&](AccountsDlg* list) {
+        answerNext<AccountDlg>([](AccountDlg* d) {
+            d->setControlText(ControlIds::AccountUser, QStringLiteral("author"));
+            d->setControlText(ControlIds::AccountPassword, QStringLiteral("new secret"));
+            d->accept();
+        });
+        // The keyring never takes the new entry: it stays for this run only, and so says the box.
+        answerNext<QMessageBox>(QMessageBox::Ok);
+        click(list, ControlIds::AccountEdit);
+        QTRY_VERIFY_WITH_TIMEOUT(list->isEnabled(), 10000);
+        list->accept();
+    });
+    fixture->frame()->router().dispatch(Cmd::BlogAccountsDialog);
+    daemon.resume();
+    // The keyring still has the old entry, whatever became of the new one.
+    std::optional<QString> old;
+    bool read = false;
+    PasswordStore later;
+    later.read(account.passwordKey(), [&](std::optional<QString> p) {
+        old = p;
+        read = true;
+    });
+    QVERIFY(QTest::qWaitFor([&] { return read; }, 15000));
+    QCOMPARE(old, std::optional<QString>(QStringLiteral("old secret")));
 }
 
 QTEST_MAIN(TestPublishDialogs)

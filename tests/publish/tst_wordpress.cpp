@@ -11,11 +11,13 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 
 Q_DECLARE_METATYPE(BlogKind)
+Q_DECLARE_METATYPE(PostStatus)
 
 namespace {
 QString env(const char* name)
@@ -74,6 +76,17 @@ private Q_SLOTS:
     void recentList();
     void failuresSayWhatWentWrong_data() { kinds_data(); }
     void failuresSayWhatWentWrong();
+    void statusAndDateSurviveAnUpdate_data();
+    void statusAndDateSurviveAnUpdate();
+    void slugExcerptAndFeaturedPicture_data() { kinds_data(); }
+    void slugExcerptAndFeaturedPicture();
+    void newCategoriesAreMade_data() { kinds_data(); }
+    void newCategoriesAreMade();
+    void postsComeAPageAtATime_data() { kinds_data(); }
+    void postsComeAPageAtATime();
+    void tagsMadeForARefusedPostAreRemoved();
+    void theBlogIsToldApartFromItsAccount_data() { kinds_data(); }
+    void theBlogIsToldApartFromItsAccount();
     void pictureGoesUpOnceWithItsProgress_data() { kinds_data(); }
     void pictureGoesUpOnceWithItsProgress();
 
@@ -122,16 +135,16 @@ void TestWordPress::draftThenPublishThenUpdate()
     post.body = QStringLiteral("一行目\n二行目");
     post.categories = QStringList{QStringLiteral("日記"), QStringLiteral("技術")};
     post.tags = QStringList{QStringLiteral("猫"), tag};
-    post.draft = true;
+    post.status = PostStatus::Draft;
     const BlogResult<BlogPost> draft = client->publish(post);
     QVERIFY2(draft.ok(), qPrintable(blogErrorText(draft.error)));
     QVERIFY(!draft.value.id.isEmpty());
-    QVERIFY(draft.value.draft);
+    QCOMPARE(draft.value.status, PostStatus::Draft);
 
     // Read through the other API: categories and tags, the new tag made on the way.
     BlogResult<BlogPost> seen = reader->post(draft.value.id);
     QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
-    QVERIFY(seen.value.draft);
+    QCOMPARE(seen.value.status, PostStatus::Draft);
     QCOMPARE(QSet<QString>(seen.value.categories.begin(), seen.value.categories.end()),
              QSet<QString>(post.categories.begin(), post.categories.end()));
     QCOMPARE(QSet<QString>(seen.value.tags.begin(), seen.value.tags.end()),
@@ -139,11 +152,11 @@ void TestWordPress::draftThenPublishThenUpdate()
 
     // Publish the same post: it is updated, not made again.
     post.id = draft.value.id;
-    post.draft = false;
+    post.status = PostStatus::Publish;
     const BlogResult<BlogPost> published = client->publish(post);
     QVERIFY2(published.ok(), qPrintable(blogErrorText(published.error)));
     QCOMPARE(published.value.id, draft.value.id);
-    QVERIFY(!published.value.draft);
+    QCOMPARE(published.value.status, PostStatus::Publish);
     QVERIFY(!published.value.link.isEmpty());
     QVERIFY(published.value.modified.isValid());
 
@@ -161,7 +174,7 @@ void TestWordPress::draftThenPublishThenUpdate()
     QCOMPARE(seen.value.body, post.body);
     QCOMPARE(seen.value.tags, post.tags);
     QCOMPARE(seen.value.categories, post.categories);
-    QVERIFY(!seen.value.draft);
+    QCOMPARE(seen.value.status, PostStatus::Publish);
     QVERIFY(seen.value.modified >= published.value.modified);
 
     const BlogResult<std::vector<BlogPost>> recent = reader->recentPosts(50);
@@ -192,7 +205,6 @@ void TestWordPress::textComesBackThroughTheOtherApi()
     BlogPost post;
     post.title = title;
     post.body = Web::toBlogText(document);
-    post.draft = true;
     const BlogResult<BlogPost> sent = BlogClient::make(account(kind), transport)->publish(post);
     QVERIFY2(sent.ok(), qPrintable(blogErrorText(sent.error)));
     const BlogResult<BlogPost> back = BlogClient::make(account(other(kind)), transport)->post(sent.value.id);
@@ -208,7 +220,6 @@ void TestWordPress::recentList()
     BlogPost post;
     post.title = QStringLiteral("最近の記事 ") + QLatin1String(nameOf(kind));
     post.body = QStringLiteral("本文");
-    post.draft = true;
     const BlogResult<BlogPost> made = client->publish(post);
     QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
     const BlogResult<std::vector<BlogPost>> recent = client->recentPosts(10);
@@ -219,7 +230,7 @@ void TestWordPress::recentList()
                                  [&](const BlogPost& p) { return p.id == made.value.id; });
     QVERIFY(it != recent.value.end());
     QCOMPARE(it->title, post.title);
-    QVERIFY(it->draft);
+    QCOMPARE(it->status, PostStatus::Draft);
     QVERIFY(it->modified.isValid());
     QVERIFY(std::none_of(recent.value.begin(), recent.value.end(),
                          [](const BlogPost& p) { return p.id.isEmpty() || p.title.isEmpty(); }));
@@ -273,6 +284,197 @@ void TestWordPress::failuresSayWhatWentWrong()
     QCOMPARE(client->recentPosts(100).value.size(), before.value.size());
 }
 
+void TestWordPress::statusAndDateSurviveAnUpdate_data()
+{
+    QTest::addColumn<BlogKind>("kind");
+    QTest::addColumn<PostStatus>("status");
+    QTest::addColumn<int>("days"); // from now; 0 for no date
+    for (const BlogKind kind : {BlogKind::WordPress, BlogKind::XmlRpc}) {
+        const QByteArray api = nameOf(kind);
+        QTest::newRow(api + ", private, dated back") << kind << PostStatus::Private << -40;
+        QTest::newRow(api + ", pending review") << kind << PostStatus::Pending << 0;
+        QTest::newRow(api + ", scheduled") << kind << PostStatus::Scheduled << 12;
+        QTest::newRow(api + ", public, dated back") << kind << PostStatus::Publish << -3;
+    }
+}
+
+void TestWordPress::statusAndDateSurviveAnUpdate()
+{
+    QFETCH(BlogKind, kind);
+    QFETCH(PostStatus, status);
+    QFETCH(int, days);
+    auto client = BlogClient::make(account(kind), transport);
+    auto reader = BlogClient::make(account(other(kind)), transport);
+    BlogPost post;
+    post.title = QStringLiteral("状態と日付 %1").arg(QLatin1String(QTest::currentDataTag()));
+    post.body = QStringLiteral("本文");
+    post.status = status;
+    // WordPress keeps dates to the second.
+    const QDateTime date =
+        days == 0 ? QDateTime()
+                  : QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC).addDays(days);
+    post.date = date;
+    const BlogResult<BlogPost> made = client->publish(post);
+    QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+    QCOMPARE(made.value.status, status);
+    // An update carries the status and date back: read through the other API, nothing moved.
+    post.id = made.value.id;
+    post.body = QStringLiteral("書き直した本文");
+    QVERIFY2(client->publish(post).ok(), "the update failed");
+    const BlogResult<BlogPost> seen = reader->post(made.value.id);
+    QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
+    QCOMPARE(seen.value.status, status);
+    QCOMPARE(seen.value.body, post.body);
+    if (date.isValid())
+        QCOMPARE(seen.value.date, date);
+    const BlogResult<std::vector<BlogPost>> listed = reader->recentPosts(30);
+    QVERIFY(listed.ok());
+    const auto it = std::find_if(listed.value.begin(), listed.value.end(),
+                                 [&](const BlogPost& p) { return p.id == made.value.id; });
+    QVERIFY(it != listed.value.end());
+    QCOMPARE(it->status, status);
+}
+
+void TestWordPress::slugExcerptAndFeaturedPicture()
+{
+    QFETCH(BlogKind, kind);
+    auto client = BlogClient::make(account(kind), transport);
+    auto reader = BlogClient::make(account(other(kind)), transport);
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const BlogResult<BlogMediaItem> media =
+        client->uploadMedia({QStringLiteral("アイキャッチ.png"), "image/png", png});
+    QVERIFY2(media.ok(), qPrintable(blogErrorText(media.error)));
+    QVERIFY(!media.value.id.isEmpty());
+
+    const QString slug =
+        QStringLiteral("slug-%1-%2").arg(nameOf(kind)).arg(QDateTime::currentMSecsSinceEpoch()).toLower();
+    BlogPost post;
+    post.title = QStringLiteral("スラッグと抜粋");
+    post.body = QStringLiteral("本文");
+    post.status = PostStatus::Publish;
+    post.slug = slug;
+    post.excerpt = QStringLiteral("これは抜粋です");
+    post.featuredImage = media.value.id;
+    const BlogResult<BlogPost> made = client->publish(post);
+    QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+    BlogResult<BlogPost> seen = reader->post(made.value.id);
+    QVERIFY2(seen.ok(), qPrintable(blogErrorText(seen.error)));
+    QCOMPARE(seen.value.slug, slug);
+    QCOMPARE(seen.value.excerpt, post.excerpt);
+    QCOMPARE(seen.value.featuredImage, media.value.id);
+
+    // The picture taken away, the rest carried: only the picture goes.
+    post.id = made.value.id;
+    post.featuredImage.clear();
+    QVERIFY(client->publish(post).ok());
+    seen = reader->post(made.value.id);
+    QCOMPARE(seen.value.featuredImage, QString());
+    QCOMPARE(seen.value.slug, slug);
+    QCOMPARE(seen.value.excerpt, post.excerpt);
+}
+
+void TestWordPress::newCategoriesAreMade()
+{
+    QFETCH(BlogKind, kind);
+    auto client = BlogClient::make(account(kind), transport);
+    const QString name =
+        QStringLiteral("新しい分類 %1 %2").arg(nameOf(kind)).arg(QDateTime::currentMSecsSinceEpoch());
+    const BlogResult<BlogCategory> made = client->createCategory(name);
+    QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+    QCOMPARE(made.value.name, name);
+    const BlogResult<std::vector<BlogCategory>> all = client->categories();
+    QVERIFY(all.ok());
+    QVERIFY(std::any_of(all.value.begin(), all.value.end(),
+                        [&](const BlogCategory& c) { return c.name == name; }));
+    BlogPost post;
+    post.title = QStringLiteral("新しい分類の記事");
+    post.categories = {name};
+    const BlogResult<BlogPost> sent = client->publish(post);
+    QVERIFY2(sent.ok(), qPrintable(blogErrorText(sent.error)));
+    QCOMPARE(BlogClient::make(account(other(kind)), transport)->post(sent.value.id).value.categories,
+             QStringList{name});
+}
+
+void TestWordPress::postsComeAPageAtATime()
+{
+    QFETCH(BlogKind, kind);
+    auto client = BlogClient::make(account(kind), transport);
+    const QString mark =
+        QStringLiteral("頁 %1 %2").arg(nameOf(kind)).arg(QDateTime::currentMSecsSinceEpoch());
+    for (int i = 0; i < 5; ++i) {
+        BlogPost post;
+        post.title = mark + QStringLiteral(" #%1").arg(i);
+        QVERIFY(client->publish(post).ok());
+    }
+    // Pages of two never overlap, and the search finds only titles that hold the text.
+    QStringList seen;
+    PostQuery query{2, {}, mark};
+    for (int page = 0; page < 5; ++page) {
+        const BlogResult<PostPage> got = client->listPosts(query);
+        QVERIFY2(got.ok(), qPrintable(blogErrorText(got.error)));
+        QVERIFY(got.value.posts.size() <= 2);
+        for (const BlogPost& p : got.value.posts) {
+            QVERIFY2(p.title.startsWith(mark), qPrintable(p.title));
+            QVERIFY2(!seen.contains(p.id), qPrintable(p.id));
+            seen.append(p.id);
+        }
+        if (got.value.next.isEmpty())
+            break;
+        query.from = got.value.next;
+    }
+    QCOMPARE(seen.size(), 5);
+    const BlogResult<PostPage> none = client->listPosts({20, {}, mark + QStringLiteral(" どこにもない")});
+    QVERIFY(none.ok());
+    QVERIFY(none.value.posts.empty());
+}
+
+void TestWordPress::tagsMadeForARefusedPostAreRemoved()
+{
+    auto client = BlogClient::make(account(BlogKind::WordPress), transport);
+    const QString tag = QStringLiteral("残らないタグ %1").arg(QDateTime::currentMSecsSinceEpoch());
+    BlogPost post;
+    post.id = QStringLiteral("987654321"); // no such post: the blog refuses the update
+    post.title = QStringLiteral("存在しない記事");
+    post.tags = {QStringLiteral("猫"), tag};
+    const BlogResult<BlogPost> refused = client->publish(post);
+    QCOMPARE(refused.error.kind, BlogError::PostNotFound);
+    // The tag made on the way is gone again; one that was there stays.
+    HttpRequest request;
+    QUrl url(env("WP_URL"));
+    url.setQuery(QStringLiteral("rest_route=/wp/v2/tags&per_page=100&search=") +
+                 QUrl::toPercentEncoding(tag));
+    request.url = url;
+    const HttpResponse found = transport.send(request);
+    QCOMPARE(found.status, 200);
+    QCOMPARE(QJsonDocument::fromJson(found.body).array().size(), 0);
+    const auto names = [&] {
+        QStringList n;
+        url.setQuery(QStringLiteral("rest_route=/wp/v2/tags&per_page=100"));
+        request.url = url;
+        for (const QJsonValue& t : QJsonDocument::fromJson(transport.send(request).body).array())
+            n.append(t.toObject().value(u"name").toString());
+        return n;
+    };
+    QVERIFY(names().contains(QStringLiteral("猫")));
+}
+
+void TestWordPress::theBlogIsToldApartFromItsAccount()
+{
+    QFETCH(BlogKind, kind);
+    const BlogResult<BlogIdentity> blog = BlogClient::make(account(kind), transport)->identify();
+    QVERIFY2(blog.ok(), qPrintable(blogErrorText(blog.error)));
+    QVERIFY(blog.value.known());
+    QVERIFY(!blog.value.blogId.isEmpty());
+    // The same account asks again and finds the same blog; the blog's own address is part of it.
+    QCOMPARE(BlogClient::make(account(kind), transport)->identify().value, blog.value);
+    if (kind == BlogKind::WordPress)
+        QCOMPARE(QUrl(blog.value.blogId).host(), QUrl(env("WP_URL")).host());
+}
+
 void TestWordPress::pictureGoesUpOnceWithItsProgress()
 {
     QFETCH(BlogKind, kind);
@@ -294,13 +496,13 @@ void TestWordPress::pictureGoesUpOnceWithItsProgress()
     connect(&worker, &BlogWorker::uploadProgress, this, [&](qint64 sent, qint64 total) {
         told.append({sent, total});
     });
-    std::optional<BlogResult<QString>> result;
-    QVERIFY(worker.run<BlogResult<QString>>(
+    std::optional<BlogResult<BlogMediaItem>> result;
+    QVERIFY(worker.run<BlogResult<BlogMediaItem>>(
         account(kind), [media](BlogClient& client) { return client.uploadMedia(media); },
-        [&](BlogResult<QString> r) { result = r; }));
+        [&](BlogResult<BlogMediaItem> r) { result = r; }));
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 120000);
     QVERIFY2(result->ok(), qPrintable(blogErrorText(result->error)));
-    QVERIFY2(result->value.contains(name), qPrintable(result->value));
+    QVERIFY2(result->value.url.contains(name), qPrintable(result->value.url));
     // The request carrying the picture told how much of it had gone, up to the whole.
     QVERIFY(!told.isEmpty());
     QVERIFY(told.back().first == told.back().second && told.back().second >= media.data.size());

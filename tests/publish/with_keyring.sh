@@ -2,7 +2,9 @@
 # Runs a program in a D-Bus session and a home folder of its own, with gnome-keyring's
 # Secret Service unlocked by an empty password, or with no Secret Service at all:
 #   with_keyring.sh [--no-keyring] PROGRAM [ARGS...]
-# The program learns which from KUMORIAL_KEYRING (keyring or none).
+# The program learns which from KUMORIAL_KEYRING (keyring or none), and the daemon's process
+# from KUMORIAL_KEYRING_PID, so that a test can stop it to play a keyring that never answers
+# (and must let it go on before it ends).
 set -euo pipefail
 export KUMORIAL_KEYRING=keyring
 if [[ ${1:-} == --no-keyring ]]; then
@@ -46,7 +48,9 @@ timeout 120 dbus-run-session --config-file="$home/bus.conf" -- bash -c '
             sleep 0.1
         done
     fi
+    export KUMORIAL_KEYRING_PID=$keyring
     status=0
     "$@" || status=$?
+    [[ -n $keyring ]] && kill -CONT "$keyring" 2>/dev/null
     [[ -n $keyring ]] && kill "$keyring" 2>/dev/null
     exit $status' bash "$@"

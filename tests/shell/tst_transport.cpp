@@ -398,13 +398,13 @@ void TestTransport::workerTellsHowMuchHasGone()
     connect(&worker, &BlogWorker::uploadProgress, this, [&](qint64 sent, qint64 total) {
         told.append({sent, total});
     });
-    std::optional<BlogResult<QString>> result;
-    QVERIFY(worker.run<BlogResult<QString>>(
+    std::optional<BlogResult<BlogMediaItem>> result;
+    QVERIFY(worker.run<BlogResult<BlogMediaItem>>(
         account,
         [size](BlogClient& client) {
             return client.uploadMedia({QStringLiteral("a.png"), "image/png", QByteArray(size, 'p')});
         },
-        [&](BlogResult<QString> r) { result = r; }));
+        [&](BlogResult<BlogMediaItem> r) { result = r; }));
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
     QVERIFY2(result->ok(), qPrintable(blogErrorText(result->error)));
     QVERIFY(!told.isEmpty());

@@ -91,6 +91,45 @@ void FileCommands::settle()
         changesSettled();
 }
 
+void FileCommands::setCompanion(DocumentCompanion* c)
+{
+    documentCompanion = c;
+    if (documentCompanion && !waitingState.isEmpty()) {
+        documentCompanion->restoreUntitledState(waitingState);
+        waitingState.clear();
+    }
+}
+
+QString FileCommands::companionState() const
+{
+    return documentCompanion ? documentCompanion->untitledState() : waitingState;
+}
+
+void FileCommands::restoreCompanionState(const QString& text)
+{
+    if (documentCompanion)
+        documentCompanion->restoreUntitledState(text);
+    else
+        waitingState = text;
+}
+
+void FileCommands::replaced()
+{
+    const quint64 gone = identity++;
+    waitingState.clear();
+    if (documentCompanion)
+        documentCompanion->documentReplaced(gone);
+}
+
+void FileCommands::saved(const QString& path, bool asAnother)
+{
+    const quint64 before = identity;
+    if (asAnother)
+        ++identity;
+    if (documentCompanion)
+        documentCompanion->documentSaved(before, identity, path);
+}
+
 void FileCommands::NewDocument()
 {
     if (!QuerySaveChanges())
@@ -103,9 +142,7 @@ void FileCommands::NewDocument()
     SetDocumentTitle(resString(Str::Untitled));
     modified = 0;
     settle();
-    pendingPostLink.clear();
-    if (replaced)
-        replaced();
+    replaced();
     encodingMayHaveChanged();
 }
 
@@ -121,9 +158,7 @@ bool FileCommands::openAsDocument(const QString& path)
         filePath = path;
         fileTitle = displayName(path);
         SetDocumentTitle(fileTitle);
-        pendingPostLink.clear();
-        if (replaced)
-            replaced();
+        replaced();
     }
     if (loaded)
         settle();
@@ -145,14 +180,14 @@ bool FileCommands::SaveDocument()
 {
     if (filePath.isEmpty())
         return SaveDocumentAs();
-    const bool saved = saveGuarded(filePath, encoding, modified);
+    const bool written = saveGuarded(filePath, encoding, modified);
     SetDocumentTitle(fileTitle);
-    if (saved && savedAs)
-        savedAs(filePath);
-    if (saved)
+    if (written) {
+        saved(filePath, false);
         settle();
+    }
     encodingMayHaveChanged();
-    return saved;
+    return written;
 }
 
 bool FileCommands::SaveDocumentAs()
@@ -163,14 +198,14 @@ bool FileCommands::SaveDocumentAs()
     // The new name stays also when the save fails.
     filePath = documentPath(*path);
     fileTitle = displayName(filePath);
-    const bool saved = saveGuarded(filePath, encoding, modified);
+    const bool written = saveGuarded(filePath, encoding, modified);
     SetDocumentTitle(fileTitle);
-    if (saved && savedAs)
-        savedAs(filePath);
-    if (saved)
+    if (written) {
+        saved(filePath, true);
         settle();
+    }
     encodingMayHaveChanged();
-    return saved;
+    return written;
 }
 
 void FileCommands::ReopenWithEncoding(DocumentEncoding::Kind kind)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/DocumentCompanion.h"
 #include "core/document/TextCodec.h"
 
 #include <QDateTime>
@@ -27,23 +28,26 @@ public:
     // Runs when the pane's changes are no longer only in the pane: the text was saved, or
     // replaced by a new or opened document.
     std::function<void()> changesSettled;
-    // For what belongs to the document rather than to its text: runs after the text was
-    // saved under `path`, and when the document was replaced by a new or opened one.
-    std::function<void(const QString& path)> savedAs;
-    std::function<void()> replaced;
-    // An untitled document's tie to its blog post has no file to live by: its owner gives
-    // it as text for the recovery copy, takes it back from a restored copy, and calls
-    // `postLinkChanged` when it changed, so that a fresh copy is due.
-    std::function<QString()> untitledPostLink;
-    std::function<void(const QString& link)> restoreUntitledPostLink;
-    std::function<void()> postLinkChanged;
-    // A restored copy's link while its owner is not there yet (the blog code loads on first
-    // use); the owner takes it when it comes, and the copy keeps it until then.
-    QString pendingPostLink;
+    // What the document carries beside its text (its blog post) has changed: the view makes a
+    // fresh recovery copy.
+    std::function<void()> companionChanged;
     // What the document is saved in; a loaded file keeps its own.
     DocumentEncoding encoding;
     // What New and the template document are saved in (a setting).
     DocumentEncoding newDocumentEncoding;
+
+    // The document's identity: New, Open and Save As give it a new one.
+    quint64 documentId() const { return identity; }
+    // What the document carries beside its text. A restored copy's part waits in the
+    // document until its companion comes (the blog code loads on first use), which then takes
+    // it; null leaves it waiting again.
+    void setCompanion(DocumentCompanion* c);
+    DocumentCompanion* companion() const { return documentCompanion; }
+    // An untitled document's part for its recovery copy, from the companion or the one
+    // waiting; and the part of a restored copy.
+    QString companionState() const;
+    void restoreCompanionState(const QString& text);
+    bool hasWaitingCompanionState() const { return !waitingState.isEmpty(); }
 
     void SetDocumentTitle(const QString& name);
     // The save question; true when the caller may let the text go. After Yes only a save
@@ -95,6 +99,9 @@ private:
     // leaves the old name, so that a later save cannot overwrite what was never shown.
     bool openAsDocument(const QString& path);
     void settle();
+    // The document was replaced by another: its companion's part goes.
+    void replaced();
+    void saved(const QString& path, bool asAnother);
     // Saves the pane in `target` after asking about characters it cannot hold; the choice of
     // UTF-8 changes `target`. Cancel writes nothing and puts the caret on the first one.
     bool saveGuarded(const QString& path, DocumentEncoding& target, int& flag);
@@ -106,4 +113,7 @@ private:
     std::function<void(const DocumentEncoding&)> encodingHandler;
     QString templateFolder;
     TextCodec codec;
+    quint64 identity = 1;
+    DocumentCompanion* documentCompanion = nullptr;
+    QString waitingState;
 };

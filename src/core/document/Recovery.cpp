@@ -466,7 +466,7 @@ void DocumentRecovery::tick()
     // The offset is fixed here, so that the writer's thread needs no time-zone look-up.
     copy.time = time.isValid() ? time.toOffsetFromUtc(time.offsetFromUtc()) : time;
     if (files.filePath.isEmpty())
-        copy.post = files.untitledPostLink ? files.untitledPostLink() : files.pendingPostLink;
+        copy.post = files.companionState();
     schedule.submitted();
     awaited = writer->write(std::move(copy));
 }
@@ -516,12 +516,8 @@ void DocumentRecovery::restore(const RecoveryCopy& copy)
     files.SetDocumentTitle(files.fileTitle.isEmpty() ? resString(Str::Untitled) : files.fileTitle);
     files.modified = 1;
     // A named document's post is found by its path; only an untitled one needs the copy's.
-    if (files.filePath.isEmpty()) {
-        if (files.restoreUntitledPostLink)
-            files.restoreUntitledPostLink(copy.post);
-        else
-            files.pendingPostLink = copy.post;
-    }
+    if (files.filePath.isEmpty())
+        files.restoreCompanionState(copy.post);
 }
 
 namespace {

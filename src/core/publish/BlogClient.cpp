@@ -41,6 +41,43 @@ BlogError BlogClient::ensureEndpoint()
     return m_endpoint.isEmpty() ? discover() : BlogError{};
 }
 
+BlogResult<BlogIdentity> BlogClient::identify()
+{
+    if (const BlogError e = ensureEndpoint(); e.failed())
+        return e;
+    return BlogIdentity{m_endpoint.toString(QUrl::FullyEncoded), m_blogId};
+}
+
+BlogResult<std::vector<BlogPost>> BlogClient::recentPosts(int count)
+{
+    BlogResult<PostPage> page = listPosts(PostQuery{count, {}, {}});
+    if (!page.ok())
+        return page.error;
+    // A blog that pages by its own size may give more.
+    if (int(page.value.posts.size()) > count)
+        page.value.posts.resize(std::size_t(std::max(count, 0)));
+    return std::move(page.value.posts);
+}
+
+BlogError BlogClient::changeOutcome(BlogError error)
+{
+    switch (error.kind) {
+    case BlogError::Timeout:
+    case BlogError::Network:
+    case BlogError::BadResponse:
+    case BlogError::TooLarge:
+        return unknownOutcome(error);
+    case BlogError::Server:
+        // A server's own error page, not the API's answer: it may have failed after the change.
+        return error.httpStatus >= 500 && error.code.isEmpty() ? unknownOutcome(error) : error;
+    case BlogError::ApiOff:
+        // A success whose body is no answer of the API's: the change was taken.
+        return error.httpStatus >= 200 && error.httpStatus <= 299 ? unknownOutcome(error) : error;
+    default:
+        return error;
+    }
+}
+
 QString blogErrorText(const BlogError& error)
 {
     static constexpr int texts[] = {

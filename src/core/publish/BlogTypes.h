@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <functional>
 #include <utility>
+#include <vector>
 
 // The kinds of blog API; each has one client class (see BlogClient.h).
 enum class BlogKind { WordPress, XmlRpc, Hatena };
@@ -23,17 +24,86 @@ struct BlogAccount {
     QStringList plainHttpHosts;
 };
 
+// What the blog shows of a post. A scheduled post is one the blog publishes at its date.
+enum class PostStatus { Draft, Publish, Private, Pending, Scheduled };
+// A status's name ("draft", "publish", "private", "pending", "scheduled"), and back; a name
+// that is none of them gives `fallback`.
+QString postStatusName(PostStatus status);
+PostStatus postStatusOf(QStringView name, PostStatus fallback);
+
+// The blog a post lives on: the API's address as found, and the blog's own identity where
+// the API gives one (the blog ID of XML-RPC, the home address of WordPress's REST index). A
+// post ID means nothing on another blog, even under the same account.
+struct BlogIdentity {
+    QString endpoint;
+    QString blogId;
+
+    bool known() const { return !endpoint.isEmpty(); }
+    bool operator==(const BlogIdentity&) const = default;
+    // One line, and back; an empty or unreadable text is an unknown blog.
+    QString toText() const;
+    static BlogIdentity fromText(const QString& text);
+    // What the writer reads: the blog's own address where there is one, else the API's.
+    QString shown() const;
+};
+
 // A post as the blog keeps it. The ID is opaque: some blogs' IDs are strings, some do not
-// fit in 64 bits. Every publish sends the whole post, so what is left out is removed.
+// fit in 64 bits. Every publish sends the whole post, so what is left out is removed or
+// reset: an update carries every field back.
 struct BlogPost {
     QString id;
     QString title;
     QString body; // LF line breaks, as exchanged with the server
     QStringList categories;
     QStringList tags;
-    bool draft = true;
-    QString link;       // the address the server returned
-    QDateTime modified; // UTC, as the server gives it
+    PostStatus status = PostStatus::Draft;
+    // The post's date (UTC): when it was or will be published. Invalid leaves it to the blog.
+    QDateTime date;
+    QString slug; // the post's part of its address; empty leaves it to the blog
+    QString excerpt;
+    QString featuredImage; // the media ID of its featured picture on the blog; empty for none
+    QString link;          // the address the server returned
+    // Where edits of the post go, as the server gave it; empty where the API names a post
+    // by its ID alone.
+    QUrl editAddress;
+    QDateTime modified; // UTC, as the server gives it; invalid where it gives none
+
+    bool isDraft() const { return status == PostStatus::Draft || status == PostStatus::Pending; }
+};
+
+// The date a blog reports for `post` (its status and modification time read), or none where
+// it is no date anybody chose: a draft never dated takes the time of its every save as its date.
+QDateTime chosenDate(const BlogPost& post, const QDateTime& reported);
+
+// A digest of a post's title and body as the writer reads them: the same text with other
+// line breaks or trailing blanks gives the same digest.
+QString postDigest(const QString& title, const QString& body);
+
+// A page of the blog's posts, newest first, and where the next one starts.
+struct PostPage {
+    std::vector<BlogPost> posts;
+    QString next; // opaque; empty when there is no further page
+};
+
+// Which posts to list: a page of a list, and optionally only titles that hold `search`.
+struct PostQuery {
+    int count = 20;
+    QString from; // a page's `next`; empty for the first page
+    QString search;
+};
+
+// What a kind of blog lets the writer choose beyond title, text, categories and tags.
+struct BlogFeatures {
+    // All of them: what WordPress's APIs let a writer choose.
+    static BlogFeatures every();
+
+    QList<PostStatus> statuses;
+    bool schedule = false;
+    bool slug = false;
+    bool excerpt = false;
+    bool featuredImage = false;
+    bool newCategories = false;
+    bool searchPosts = false;
 };
 
 // A file for the blog's media library.
@@ -41,6 +111,12 @@ struct BlogMedia {
     QString fileName; // the name the blog keeps it under, without a folder
     QByteArray mimeType;
     QByteArray data;
+};
+
+// A file in the blog's media library: its ID there (for a featured picture) and its address.
+struct BlogMediaItem {
+    QString id;
+    QString url;
 };
 
 struct BlogCategory {

@@ -189,6 +189,28 @@ BlogResult<std::vector<BlogCategory>> HatenaClient::categories()
     return categories;
 }
 
+BlogResult<HatenaAtom::Feed> HatenaClient::feedPage(const QUrl& page)
+{
+    if (!onEndpointServer(page))
+        return failure(BlogError::BadResponse,
+                       QStringLiteral("a next page on another server: ") + page.toDisplayString());
+    HttpRequest request;
+    request.url = page;
+    const HttpResponse response = call(request);
+    if (!success(response))
+        return refusal(response, Target::Blog);
+    BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, page);
+    if (!feed.ok())
+        return feed;
+    for (AtomEntry& e : feed.value.entries) {
+        BlogResult<AtomEntry> one = checked(BlogResult<AtomEntry>(std::move(e)), QUrl());
+        if (!one.ok())
+            return one.error;
+        e = std::move(one.value);
+    }
+    return feed;
+}
+
 BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
 {
     if (const BlogError e = ensureEndpoint(); e.failed())
@@ -203,28 +225,17 @@ BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
         if (seenPages.contains(page))
             break;
         seenPages.insert(page);
-        if (!onEndpointServer(page))
-            return failure(BlogError::BadResponse,
-                           QStringLiteral("a next page on another server: ") + page.toDisplayString());
-        HttpRequest request;
-        request.url = page;
-        const HttpResponse response = call(request);
-        if (!success(response))
-            return refusal(response, Target::Blog);
-        BlogResult<HatenaAtom::Feed> feed = HatenaAtom::readFeed(response.body, page);
+        BlogResult<HatenaAtom::Feed> feed = feedPage(page);
         if (!feed.ok())
             return feed.error;
         const std::size_t before = entries.size();
         for (AtomEntry& e : feed.value.entries) {
             if (int(entries.size()) == count)
                 break;
-            BlogResult<AtomEntry> one = checked(BlogResult<AtomEntry>(std::move(e)), QUrl());
-            if (!one.ok())
-                return one.error;
-            if (seenEntries.contains(one.value.editUrl))
+            if (seenEntries.contains(e.editUrl))
                 continue;
-            seenEntries.insert(one.value.editUrl);
-            entries.push_back(std::move(one.value));
+            seenEntries.insert(e.editUrl);
+            entries.push_back(std::move(e));
         }
         if (entries.size() == before)
             break;
@@ -233,15 +244,42 @@ BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
     return entries;
 }
 
-BlogResult<std::vector<BlogPost>> HatenaClient::recentPosts(int count)
+BlogFeatures HatenaClient::features() const
 {
-    const BlogResult<std::vector<AtomEntry>> entries = recentEntries(std::max(count, 1));
-    if (!entries.ok())
-        return entries.error;
-    std::vector<BlogPost> posts;
-    for (const AtomEntry& e : entries.value)
-        posts.push_back(postOf(e));
-    return posts;
+    BlogFeatures f;
+    f.statuses = {PostStatus::Publish, PostStatus::Draft};
+    f.schedule = true;
+    f.slug = true;
+    f.newCategories = true;
+    return f;
+}
+
+BlogResult<BlogCategory> HatenaClient::createCategory(const QString& name)
+{
+    return BlogCategory{name, name};
+}
+
+BlogResult<PostPage> HatenaClient::listPosts(const PostQuery& query)
+{
+    if (const BlogError e = ensureEndpoint(); e.failed())
+        return e;
+    PostPage result;
+    QUrl page = query.from.isEmpty() ? m_collection : QUrl(query.from, QUrl::StrictMode);
+    QSet<QUrl> seenPages;
+    // Whole pages, as many as make up the count: the server's page size is its own.
+    while (!page.isEmpty() && int(result.posts.size()) < std::max(query.count, 1) &&
+           !seenPages.contains(page)) {
+        seenPages.insert(page);
+        const BlogResult<HatenaAtom::Feed> feed = feedPage(page);
+        if (!feed.ok())
+            return feed.error;
+        for (const AtomEntry& e : feed.value.entries)
+            if (query.search.isEmpty() || e.title.contains(query.search, Qt::CaseInsensitive))
+                result.posts.push_back(postOf(e));
+        page = feed.value.entries.empty() ? QUrl() : feed.value.next;
+    }
+    result.next = page.isEmpty() || seenPages.contains(page) ? QString() : page.toString(QUrl::FullyEncoded);
+    return result;
 }
 
 BlogResult<AtomEntry> HatenaClient::entry(const QUrl& editUrl)
@@ -256,9 +294,10 @@ BlogResult<AtomEntry> HatenaClient::entry(const QUrl& editUrl)
     return checked(HatenaAtom::readEntry(response.body, editUrl), editUrl);
 }
 
-BlogResult<BlogPost> HatenaClient::post(const QString& id)
+BlogResult<BlogPost> HatenaClient::post(const QString& id, const QUrl& editAddress)
 {
-    const BlogResult<AtomEntry> e = entry(QUrl(id, QUrl::StrictMode));
+    // The post's ID is its edit address; the one the server gave goes first.
+    const BlogResult<AtomEntry> e = entry(editAddress.isEmpty() ? QUrl(id, QUrl::StrictMode) : editAddress);
     if (!e.ok())
         return e.error;
     return postOf(e.value);
@@ -327,7 +366,8 @@ BlogResult<BlogPost> HatenaClient::publish(const BlogPost& post)
             return made.error;
         return postOf(made.value);
     }
-    const BlogResult<AtomEntry> current = entry(QUrl(post.id, QUrl::StrictMode));
+    const BlogResult<AtomEntry> current =
+        entry(post.editAddress.isEmpty() ? QUrl(post.id, QUrl::StrictMode) : post.editAddress);
     if (!current.ok())
         return current.error;
     const BlogResult<AtomEntry> stored = replace(withPost(current.value, post));
@@ -351,27 +391,32 @@ BlogResult<Fotolife::Picture> HatenaClient::uploadPicture(const BlogMedia& media
     return Fotolife::readPicture(response.body, m_fotolife);
 }
 
-BlogResult<QString> HatenaClient::uploadMedia(const BlogMedia& media)
+BlogResult<BlogMediaItem> HatenaClient::uploadMedia(const BlogMedia& media)
 {
     const BlogResult<Fotolife::Picture> picture = uploadPicture(media);
     if (!picture.ok())
         return picture.error;
     if (picture.value.imageUrl.isEmpty())
         return failure(BlogError::BadResponse, QStringLiteral("no picture address"));
-    return picture.value.imageUrl.toString(QUrl::FullyEncoded);
+    return BlogMediaItem{picture.value.syntax, picture.value.imageUrl.toString(QUrl::FullyEncoded)};
 }
 
 BlogPost HatenaClient::postOf(const AtomEntry& entry)
 {
     BlogPost post;
     post.id = entry.editUrl.toString(QUrl::FullyEncoded);
+    post.editAddress = entry.editUrl;
     post.title = entry.title;
     post.body = entry.content;
     post.categories = entry.categories;
     // A scheduled entry is a draft until its time comes.
-    post.draft = entry.draft;
+    post.status =
+        entry.draft ? (entry.scheduled ? PostStatus::Scheduled : PostStatus::Draft) : PostStatus::Publish;
     post.link = entry.alternateUrl.toString(QUrl::FullyEncoded);
-    post.modified = (entry.edited.isValid() ? entry.edited : entry.updated).toUTC();
+    // app:edited is the entry's last change; `updated` is its date, which the writer sets.
+    post.modified = entry.edited.toUTC();
+    post.date = chosenDate(post, entry.updated.toUTC());
+    post.slug = entry.customUrl;
     return post;
 }
 
@@ -384,10 +429,15 @@ AtomEntry HatenaClient::withPost(AtomEntry entry, const BlogPost& post)
     for (const QString& name : post.categories + post.tags)
         if (!name.trimmed().isEmpty() && !entry.categories.contains(name.trimmed()))
             entry.categories.append(name.trimmed());
-    // Publishing now ends a schedule; a draft keeps the one it has.
-    if (!post.draft)
-        entry.scheduled = false;
-    entry.draft = post.draft;
+    // A schedule is a draft that goes public by itself at its date; publishing now ends one.
+    const bool scheduled = post.status == PostStatus::Scheduled;
+    entry.draft = post.isDraft() || scheduled;
+    entry.scheduled = scheduled;
+    // A date unchanged keeps the offset the blog gave it.
+    if (post.date.isValid() && post.date != entry.updated)
+        entry.updated = post.date;
+    if (!post.slug.isEmpty())
+        entry.customUrl = post.slug;
     return entry;
 }
 

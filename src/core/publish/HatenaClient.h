@@ -20,14 +20,21 @@ public:
 
     BlogError discover() override;
     BlogResult<BlogInfo> login() override;
+    // Drafts, schedules and custom URLs; no excerpt or featured picture of the blog's own.
+    BlogFeatures features() const override;
     BlogResult<std::vector<BlogCategory>> categories() override;
-    BlogResult<std::vector<BlogPost>> recentPosts(int count) override;
-    BlogResult<BlogPost> post(const QString& id) override;
+    // A category comes into being when an entry first uses it: nothing to send.
+    BlogResult<BlogCategory> createCategory(const QString& name) override;
+    // The feed's pages as the server cuts them; `from` is the next page's address, and a
+    // search looks at the titles of the pages read.
+    BlogResult<PostPage> listPosts(const PostQuery& query) override;
+    using BlogClient::post;
+    BlogResult<BlogPost> post(const QString& id, const QUrl& editAddress) override;
     // An update reads the entry first and sends it back whole with the post's fields in it,
     // so that its date, custom URL, schedule and content type stay as the blog has them.
     BlogResult<BlogPost> publish(const BlogPost& post) override;
-    // Gives the picture's address on Fotolife.
-    BlogResult<QString> uploadMedia(const BlogMedia& media) override;
+    // Gives the picture's address on Fotolife, and its syntax as its ID.
+    BlogResult<BlogMediaItem> uploadMedia(const BlogMedia& media) override;
 
     // The entries, newest first, drafts included, following the feed's next pages (whatever
     // their size) until `count` are read or none remain.
@@ -63,6 +70,8 @@ private:
     // Whether an address the server gave may receive our credentials: the endpoint's server.
     bool onEndpointServer(const QUrl& url) const;
     BlogResult<HatenaAtom::AtomEntry> checked(BlogResult<HatenaAtom::AtomEntry> read, const QUrl& at);
+    // One page of the feed, each entry checked to be this blog's.
+    BlogResult<HatenaAtom::Feed> feedPage(const QUrl& page);
 
     Auth m_auth = Auth::Wsse;
     QUrl m_fotolife = Fotolife::postUrl();

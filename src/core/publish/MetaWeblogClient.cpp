@@ -18,6 +18,38 @@ QString idText(const QVariant& v)
 
 // The "more" marker that splits an entry into the fields description and mt_text_more.
 const QString More = QStringLiteral("<!--more-->");
+
+// The first of `fields` that holds a time.
+QDateTime firstTime(const QVariantMap& s, std::initializer_list<const char*> fields)
+{
+    for (const char* field : fields) {
+        const QDateTime t = s.value(QLatin1String(field)).toDateTime();
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+// WordPress lists a scheduled post as published, with its date to come.
+PostStatus statusOf(const QVariant& name, const QDateTime& date)
+{
+    const QString s = name.toString();
+    if (s == u"future" || (s == u"publish" && date.isValid() && date > QDateTime::currentDateTimeUtc()))
+        return PostStatus::Scheduled;
+    if (s == u"publish" || !name.isValid()) // a server that keeps no status publishes
+        return PostStatus::Publish;
+    if (s == u"private")
+        return PostStatus::Private;
+    if (s == u"pending")
+        return PostStatus::Pending;
+    return PostStatus::Draft;
+}
+
+QString mediaId(const QVariant& v)
+{
+    const QString id = v.typeId() == QMetaType::QVariantMap ? QString() : v.toString();
+    return id == u"0" ? QString() : id;
+}
 } // namespace
 
 BlogError MetaWeblogClient::discover()
@@ -134,6 +166,18 @@ BlogResult<BlogInfo> MetaWeblogClient::login()
                     QUrl(chosen.value(QStringLiteral("url")).toString())};
 }
 
+BlogResult<BlogIdentity> MetaWeblogClient::identify()
+{
+    if (const BlogError e = ensureBlogId(); e.failed())
+        return e;
+    return BlogIdentity{m_endpoint.toString(QUrl::FullyEncoded), m_blogId};
+}
+
+BlogFeatures MetaWeblogClient::features() const
+{
+    return BlogFeatures::every();
+}
+
 BlogError MetaWeblogClient::ensureBlogId()
 {
     if (m_blogIdKnown)
@@ -179,39 +223,97 @@ BlogResult<BlogPost> MetaWeblogClient::readPost(const QVariant& value)
          s.value(QStringLiteral("mt_keywords")).toString().split(u',', Qt::SkipEmptyParts))
         if (!tag.trimmed().isEmpty())
             post.tags.append(tag.trimmed());
-    const QVariant status = s.value(QStringLiteral("post_status"));
-    post.draft = status.isValid() && status.toString() != u"publish";
     post.link = s.value(QStringLiteral("permaLink"), s.value(QStringLiteral("link"))).toString();
-    for (const char* field : {"date_modified_gmt", "date_modified", "dateCreated"}) {
-        const QDateTime t = s.value(QLatin1String(field)).toDateTime();
-        if (t.isValid()) {
-            post.modified = t;
-            break;
-        }
-    }
+    // dateCreated is the blog's local time marked as UTC; the _gmt field is the true one.
+    const QDateTime date = firstTime(s, {"date_created_gmt", "dateCreated"});
+    post.status = statusOf(s.value(QStringLiteral("post_status")), date);
+    // Only a modification time: the creation time never changes, and would hide every edit.
+    post.modified = firstTime(s, {"date_modified_gmt", "date_modified"});
+    post.date = chosenDate(post, date);
+    post.slug = s.value(QStringLiteral("wp_slug")).toString();
+    post.excerpt = s.value(QStringLiteral("mt_excerpt")).toString();
+    post.featuredImage = mediaId(s.value(QStringLiteral("wp_post_thumbnail")));
     return post;
 }
 
-BlogResult<std::vector<BlogPost>> MetaWeblogClient::recentPosts(int count)
+BlogResult<BlogPost> MetaWeblogClient::readListedPost(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return failure(BlogError::BadResponse, QStringLiteral("no post"));
+    const QVariantMap s = value.toMap();
+    BlogPost post;
+    post.id = idText(s.value(QStringLiteral("post_id")));
+    if (post.id.isEmpty())
+        return failure(BlogError::BadResponse, QStringLiteral("a post without an ID"));
+    post.title = s.value(QStringLiteral("post_title")).toString();
+    post.body = s.value(QStringLiteral("post_content")).toString();
+    post.link = s.value(QStringLiteral("link")).toString();
+    const QDateTime date = firstTime(s, {"post_date_gmt"});
+    post.status = statusOf(s.value(QStringLiteral("post_status")), date);
+    post.modified = firstTime(s, {"post_modified_gmt"});
+    post.date = chosenDate(post, date);
+    post.slug = s.value(QStringLiteral("post_name")).toString();
+    post.excerpt = s.value(QStringLiteral("post_excerpt")).toString();
+    const QVariant thumbnail = s.value(QStringLiteral("post_thumbnail"));
+    if (thumbnail.typeId() == QMetaType::QVariantMap)
+        post.featuredImage = mediaId(thumbnail.toMap().value(QStringLiteral("attachment_id")));
+    return post;
+}
+
+BlogResult<PostPage> MetaWeblogClient::listPosts(const PostQuery& query)
 {
     if (const BlogError e = ensureBlogId(); e.failed())
         return e;
-    const BlogResult<QVariant> answer =
-        call(QStringLiteral("metaWeblog.getRecentPosts"),
-             {m_blogId, m_account.user, m_account.password, qBound(1, count, 100)});
+    const int count = qBound(1, query.count, 100);
+    const int offset = qMax(0, query.from.toInt());
+    QVariantMap filter{{QStringLiteral("number"), count}, {QStringLiteral("offset"), offset}};
+    if (!query.search.isEmpty())
+        filter.insert(QStringLiteral("s"), query.search);
+    BlogResult<QVariant> answer =
+        call(QStringLiteral("wp.getPosts"),
+             {m_blogId, m_account.user, m_account.password, filter, QVariantList{QStringLiteral("post")}});
+    PostPage page;
+    std::vector<BlogPost> found;
+    bool listed = answer.ok();
+    // A MetaWeblog server without WordPress's own methods lists only the newest, as many as
+    // asked for: the page is the end of a longer list.
+    if (!answer.ok() && answer.error.code == u"-32601") {
+        answer = call(QStringLiteral("metaWeblog.getRecentPosts"),
+                      {m_blogId, m_account.user, m_account.password, offset + count});
+        listed = false;
+    }
     if (!answer.ok())
         return answer.error;
-    std::vector<BlogPost> posts;
-    for (const QVariant& item : answer.value.toList()) {
-        BlogResult<BlogPost> post = readPost(item);
+    const QVariantList items = answer.value.toList();
+    for (qsizetype i = listed ? 0 : offset; i < items.size(); ++i) {
+        BlogResult<BlogPost> post = listed ? readListedPost(items[i]) : readPost(items[i]);
         if (!post.ok())
             return post.error;
-        posts.push_back(std::move(post.value));
+        if (query.search.isEmpty() || post.value.title.contains(query.search, Qt::CaseInsensitive))
+            page.posts.push_back(std::move(post.value));
     }
-    return posts;
+    if (items.size() >= (listed ? count : offset + count))
+        page.next = QString::number(offset + count);
+    return page;
 }
 
-BlogResult<BlogPost> MetaWeblogClient::post(const QString& id)
+BlogResult<BlogCategory> MetaWeblogClient::createCategory(const QString& name)
+{
+    if (const BlogError e = ensureBlogId(); e.failed())
+        return e;
+    const BlogResult<QVariant> made =
+        call(QStringLiteral("wp.newCategory"),
+             {m_blogId, m_account.user, m_account.password,
+              QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("parent_id"), 0}}});
+    if (!made.ok())
+        return made.error;
+    const QString id = made.value.toString();
+    if (id.isEmpty())
+        return failure(BlogError::BadResponse, QStringLiteral("no category ID"));
+    return BlogCategory{id, name};
+}
+
+BlogResult<BlogPost> MetaWeblogClient::post(const QString& id, const QUrl&)
 {
     const BlogResult<QVariant> answer =
         call(QStringLiteral("metaWeblog.getPost"), {id, m_account.user, m_account.password});
@@ -240,27 +342,28 @@ BlogResult<BlogPost> MetaWeblogClient::publish(const BlogPost& post)
             return failure(BlogError::NoCategory, name);
         categories.append(it->name);
     }
-    QVariantMap content;
-    content.insert(QStringLiteral("title"), post.title);
-    content.insert(QStringLiteral("description"), post.body);
-    content.insert(QStringLiteral("categories"), QVariant(categories));
-    content.insert(QStringLiteral("mt_keywords"), post.tags.join(QStringLiteral(", ")));
-    content.insert(QStringLiteral("post_status"),
-                   post.draft ? QStringLiteral("draft") : QStringLiteral("publish"));
+    QVariantMap content = contentStruct(post, categories);
+    const bool publishing = !post.isDraft();
+    // WordPress refuses an update that sets the featured picture the post already has.
+    if (!post.id.isEmpty() && !post.featuredImage.isEmpty()) {
+        const BlogResult<BlogPost> current = this->post(post.id);
+        if (current.ok() && current.value.featuredImage == post.featuredImage)
+            content.remove(QStringLiteral("wp_post_thumbnail"));
+    }
     QString id = post.id;
     if (id.isEmpty()) {
         const BlogResult<QVariant> made =
             call(QStringLiteral("metaWeblog.newPost"),
-                 {m_blogId, m_account.user, m_account.password, content, !post.draft});
+                 {m_blogId, m_account.user, m_account.password, content, publishing});
         if (!made.ok())
-            return made.error;
+            return changeOutcome(made.error);
         id = idText(made.value);
         if (id.isEmpty())
-            return failure(BlogError::BadResponse, QStringLiteral("no post ID"));
+            return failure(BlogError::OutcomeUnknown, QStringLiteral("no post ID"));
     } else {
         const BlogResult<QVariant> edited =
             call(QStringLiteral("metaWeblog.editPost"),
-                 {id, m_account.user, m_account.password, content, !post.draft});
+                 {id, m_account.user, m_account.password, content, publishing});
         if (!edited.ok()) {
             BlogError e = edited.error;
             if (e.kind == BlogError::Server && e.code == u"404")
@@ -268,8 +371,37 @@ BlogResult<BlogPost> MetaWeblogClient::publish(const BlogPost& post)
             return e;
         }
     }
-    // The answer to a publish holds no address and no time; the post itself does.
-    return this->post(id);
+    // The answer to a publish holds no address and no time; the post itself does. Should
+    // it not come, the post still stands, and its ID is known.
+    BlogResult<BlogPost> stored = this->post(id);
+    if (!stored.ok()) {
+        stored.value = post;
+        stored.value.id = id;
+        stored.value.modified = {};
+    }
+    return stored;
+}
+
+QVariantMap MetaWeblogClient::contentStruct(const BlogPost& post, const QStringList& categories)
+{
+    QVariantMap content;
+    content.insert(QStringLiteral("title"), post.title);
+    content.insert(QStringLiteral("description"), post.body);
+    content.insert(QStringLiteral("categories"), QVariant(categories));
+    content.insert(QStringLiteral("mt_keywords"), post.tags.join(QStringLiteral(", ")));
+    // A scheduled post is a published one with a date to come; the blog holds it back.
+    const PostStatus status = post.status == PostStatus::Scheduled ? PostStatus::Publish : post.status;
+    content.insert(QStringLiteral("post_status"), postStatusName(status));
+    if (post.date.isValid())
+        content.insert(QStringLiteral("date_created_gmt"), post.date.toUTC());
+    if (!post.slug.isEmpty())
+        content.insert(QStringLiteral("wp_slug"), post.slug);
+    content.insert(QStringLiteral("mt_excerpt"), post.excerpt);
+    // An empty one takes an update's picture away; a new post without one names none, since
+    // WordPress refuses an empty ID there only after making the post.
+    if (!post.featuredImage.isEmpty() || !post.id.isEmpty())
+        content.insert(QStringLiteral("wp_post_thumbnail"), post.featuredImage);
+    return content;
 }
 
 QVariantMap MetaWeblogClient::mediaStruct(const BlogMedia& media)
@@ -280,15 +412,18 @@ QVariantMap MetaWeblogClient::mediaStruct(const BlogMedia& media)
             {QStringLiteral("overwrite"), false}};
 }
 
-BlogResult<QString> MetaWeblogClient::readMediaUrl(const QVariant& value)
+BlogResult<BlogMediaItem> MetaWeblogClient::readMedia(const QVariant& value)
 {
-    const QString url = value.toMap().value(QStringLiteral("url")).toString();
-    if (url.isEmpty())
+    const QVariantMap m = value.toMap();
+    // WordPress names the file by its attachment ID; other servers give an address alone.
+    BlogMediaItem item{m.value(QStringLiteral("id"), m.value(QStringLiteral("attachment_id"))).toString(),
+                       m.value(QStringLiteral("url")).toString()};
+    if (item.url.isEmpty())
         return failure(BlogError::BadResponse, QStringLiteral("no media address"));
-    return url;
+    return item;
 }
 
-BlogResult<QString> MetaWeblogClient::uploadMedia(const BlogMedia& media)
+BlogResult<BlogMediaItem> MetaWeblogClient::uploadMedia(const BlogMedia& media)
 {
     if (const BlogError e = ensureBlogId(); e.failed())
         return e;
@@ -296,6 +431,7 @@ BlogResult<QString> MetaWeblogClient::uploadMedia(const BlogMedia& media)
         call(QStringLiteral("metaWeblog.newMediaObject"),
              {m_blogId, m_account.user, m_account.password, mediaStruct(media)}, true);
     if (!made.ok())
-        return made.error;
-    return readMediaUrl(made.value);
+        return changeOutcome(made.error);
+    const BlogResult<BlogMediaItem> item = readMedia(made.value);
+    return item.ok() ? item : BlogResult<BlogMediaItem>(changeOutcome(item.error));
 }

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace PostImages {
@@ -35,10 +36,10 @@ QString localPath(const QString& src, const QString& folder)
 
 const QString Section = QStringLiteral("Uploads");
 
-QString key(const QString& accountId, const Upload& upload, const QString& field)
+QString key(const BlogIdentity& blog, const Upload& upload, const QString& field)
 {
     const QByteArray digest =
-        QCryptographicHash::hash((accountId + u'\n' + upload.path).toUtf8(), QCryptographicHash::Sha256);
+        QCryptographicHash::hash((blog.toText() + u'\n' + upload.path).toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex().left(32)) + field;
 }
 } // namespace
@@ -95,26 +96,41 @@ QString fileName()
     return QStringLiteral("KumorialUploads.ini");
 }
 
-QString findUpload(const ProfileStore& store, const QString& accountId, const Upload& upload)
+Upload uploadOf(const QString& path)
 {
-    if (store.readString(Section, key(accountId, upload, QStringLiteral("Path")), QString()) != upload.path ||
-        store.readString(Section, key(accountId, upload, QStringLiteral("Size")), QString()) !=
-            QString::number(upload.size) ||
-        store.readString(Section, key(accountId, upload, QStringLiteral("Modified")), QString()) !=
-            upload.modified.toUTC().toString(Qt::ISODateWithMs))
+    const QFileInfo info(path);
+    if (!info.isFile())
         return {};
-    return store.readString(Section, key(accountId, upload, QStringLiteral("Address")), QString());
+    return {info.absoluteFilePath(), info.size(), info.lastModified().toUTC()};
 }
 
-void rememberUpload(ProfileStore& store, const QString& accountId, const Upload& upload,
-                    const QString& address)
+BlogMediaItem findUpload(const ProfileStore& store, const BlogIdentity& blog, const Upload& upload)
 {
+    if (!blog.known() || upload.path.isEmpty())
+        return {};
+    const auto field = [&](const char* name) {
+        return store.readString(Section, key(blog, upload, QLatin1String(name)), QString());
+    };
+    if (field("Path") != upload.path || field("Size") != QString::number(upload.size) ||
+        field("Modified") != upload.modified.toUTC().toString(Qt::ISODateWithMs))
+        return {};
+    return {field("Id"), field("Address")};
+}
+
+void rememberUpload(ProfileStore& store, const BlogIdentity& blog, const Upload& upload,
+                    const BlogMediaItem& item)
+{
+    if (!blog.known())
+        return;
     ProfileStore::Batch batch(store);
-    store.writeString(Section, key(accountId, upload, QStringLiteral("Path")), upload.path);
-    store.writeString(Section, key(accountId, upload, QStringLiteral("Size")), QString::number(upload.size));
-    store.writeString(Section, key(accountId, upload, QStringLiteral("Modified")),
-                      upload.modified.toUTC().toString(Qt::ISODateWithMs));
-    store.writeString(Section, key(accountId, upload, QStringLiteral("Address")), address);
+    const auto put = [&](const char* name, const QString& value) {
+        store.writeString(Section, key(blog, upload, QLatin1String(name)), value);
+    };
+    put("Path", upload.path);
+    put("Size", QString::number(upload.size));
+    put("Modified", upload.modified.toUTC().toString(Qt::ISODateWithMs));
+    put("Address", item.url);
+    put("Id", item.id);
 }
 
 } // namespace PostImages

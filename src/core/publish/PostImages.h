@@ -26,16 +26,21 @@ QString replaced(QString text, const std::vector<Reference>& references,
                  const QHash<QString, QString>& addresses);
 QByteArray mimeType(const QString& path);
 
-// Which file (path, size and modification time) went to which address on which account:
-// kept in a file of its own in the settings folder, re-read before each write.
+// Which file (path, size and modification time) went to which address on which blog: kept
+// in a file of its own in the settings folder, re-read before each write. A blog is its API
+// address and identity, not an account, whose site may change.
 struct Upload {
     QString path;
     qint64 size = 0;
     QDateTime modified;
 };
 QString fileName();
-QString findUpload(const ProfileStore& store, const QString& accountId, const Upload& upload);
-void rememberUpload(ProfileStore& store, const QString& accountId, const Upload& upload,
-                    const QString& address);
+// The file as it now is on this computer; no path for one that is no file.
+Upload uploadOf(const QString& path);
+// The file as it went up to that blog, if it did and has not changed since; an empty item
+// otherwise.
+BlogMediaItem findUpload(const ProfileStore& store, const BlogIdentity& blog, const Upload& upload);
+void rememberUpload(ProfileStore& store, const BlogIdentity& blog, const Upload& upload,
+                    const BlogMediaItem& item);
 
 } // namespace PostImages

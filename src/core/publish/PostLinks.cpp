@@ -5,19 +5,88 @@
 
 #include <QCryptographicHash>
 #include <QHash>
-#include <QUrl>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 const QString Path = QStringLiteral("Path");
-const QString Account = QStringLiteral("Account");
 const QString Post = QStringLiteral("Post");
-const QString Modified = QStringLiteral("Modified");
-const QString Title = QStringLiteral("Title");
-const QString Link = QStringLiteral("Link");
-const QString Categories = QStringLiteral("Categories");
-const QString Tags = QStringLiteral("Tags");
 const QString Draft = QStringLiteral("Draft");
+
+using Fields = std::vector<std::pair<QString, QString>>;
+
+QString timeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+QDateTime timeOf(const QString& text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODate);
+    if (t.isValid())
+        t = t.toUTC();
+    return t;
+}
+
+// Every field of a link by its key. A category's name may hold a comma; a tab it cannot.
+Fields fieldsOf(const PostLink& link)
+{
+    return {
+        {QStringLiteral("Account"), link.accountId},
+        {QStringLiteral("Blog"), link.blog.toText()},
+        {Post, link.postId},
+        {QStringLiteral("Edit"), link.editAddress.toString(QUrl::FullyEncoded)},
+        {QStringLiteral("Modified"), timeText(link.modified)},
+        {QStringLiteral("Title"), link.title},
+        {QStringLiteral("Link"), link.link},
+        {QStringLiteral("Categories"), link.categories.join(u'\t')},
+        {QStringLiteral("Tags"), link.tags},
+        // Kept for a copy of the program from before statuses, which reads only this.
+        {Draft, link.status == PostStatus::Draft || link.status == PostStatus::Pending ? QStringLiteral("1")
+                                                                                       : QStringLiteral("0")},
+        {QStringLiteral("Status"), postStatusName(link.status)},
+        {QStringLiteral("Date"), timeText(link.date)},
+        {QStringLiteral("Slug"), link.slug},
+        {QStringLiteral("Excerpt"), link.excerpt},
+        {QStringLiteral("Featured"), link.featuredPath},
+        {QStringLiteral("FeaturedMedia"), link.featuredMediaId},
+        {QStringLiteral("SentDigest"), link.sentDigest},
+        {QStringLiteral("ReturnedDigest"), link.returnedDigest},
+        {QStringLiteral("UnsettledAccount"), link.unsettled.accountId},
+        {QStringLiteral("UnsettledBlog"), link.unsettled.blog.toText()},
+        {QStringLiteral("UnsettledTitle"), link.unsettled.title},
+        {QStringLiteral("UnsettledSince"), timeText(link.unsettled.started)},
+    };
+}
+
+PostLink linkOf(const std::function<QString(const QString&)>& field)
+{
+    PostLink link;
+    link.accountId = field(QStringLiteral("Account"));
+    link.blog = BlogIdentity::fromText(field(QStringLiteral("Blog")));
+    link.postId = field(Post);
+    link.editAddress = QUrl(field(QStringLiteral("Edit")), QUrl::StrictMode);
+    link.modified = timeOf(field(QStringLiteral("Modified")));
+    link.title = field(QStringLiteral("Title"));
+    link.link = field(QStringLiteral("Link"));
+    link.categories = field(QStringLiteral("Categories")).split(u'\t', Qt::SkipEmptyParts);
+    link.tags = field(QStringLiteral("Tags"));
+    link.status = postStatusOf(field(QStringLiteral("Status")),
+                               field(Draft) == u"0" ? PostStatus::Publish : PostStatus::Draft);
+    link.date = timeOf(field(QStringLiteral("Date")));
+    link.slug = field(QStringLiteral("Slug"));
+    link.excerpt = field(QStringLiteral("Excerpt"));
+    link.featuredPath = field(QStringLiteral("Featured"));
+    link.featuredMediaId = field(QStringLiteral("FeaturedMedia"));
+    link.sentDigest = field(QStringLiteral("SentDigest"));
+    link.returnedDigest = field(QStringLiteral("ReturnedDigest"));
+    link.unsettled.accountId = field(QStringLiteral("UnsettledAccount"));
+    link.unsettled.blog = BlogIdentity::fromText(field(QStringLiteral("UnsettledBlog")));
+    link.unsettled.title = field(QStringLiteral("UnsettledTitle"));
+    link.unsettled.started = timeOf(field(QStringLiteral("UnsettledSince")));
+    return link;
+}
 
 QString section()
 {
@@ -31,6 +100,11 @@ QString key(const QString& documentPath, const QString& field)
     const QByteArray digest = QCryptographicHash::hash(documentPath.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex().left(32)) + field;
 }
+
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 } // namespace
 
 namespace PostLinks {
@@ -42,22 +116,11 @@ QString fileName()
 
 PostLink find(const ProfileStore& store, const QString& documentPath)
 {
-    PostLink link;
     const QString s = section();
     if (documentPath.isEmpty() || store.readString(s, key(documentPath, Path), QString()) != documentPath)
-        return link;
-    link.accountId = store.readString(s, key(documentPath, Account), QString());
-    link.postId = store.readString(s, key(documentPath, Post), QString());
-    link.modified =
-        QDateTime::fromString(store.readString(s, key(documentPath, Modified), QString()), Qt::ISODate);
-    link.title = store.readString(s, key(documentPath, Title), QString());
-    link.link = store.readString(s, key(documentPath, Link), QString());
-    // A category's name may hold a comma; a tab it cannot.
-    link.categories =
-        store.readString(s, key(documentPath, Categories), QString()).split(u'\t', Qt::SkipEmptyParts);
-    link.tags = store.readString(s, key(documentPath, Tags), QString());
-    link.draft = store.readInt(s, key(documentPath, Draft), 1) != 0;
-    return link;
+        return {};
+    return linkOf(
+        [&](const QString& field) { return store.readString(s, key(documentPath, field), QString()); });
 }
 
 void remember(ProfileStore& store, const QString& documentPath, const PostLink& link)
@@ -67,14 +130,8 @@ void remember(ProfileStore& store, const QString& documentPath, const PostLink& 
     const QString s = section();
     ProfileStore::Batch batch(store);
     store.writeString(s, key(documentPath, Path), documentPath);
-    store.writeString(s, key(documentPath, Account), link.accountId);
-    store.writeString(s, key(documentPath, Post), link.postId);
-    store.writeString(s, key(documentPath, Modified), link.modified.toUTC().toString(Qt::ISODateWithMs));
-    store.writeString(s, key(documentPath, Title), link.title);
-    store.writeString(s, key(documentPath, Link), link.link);
-    store.writeString(s, key(documentPath, Categories), link.categories.join(u'\t'));
-    store.writeString(s, key(documentPath, Tags), link.tags);
-    store.writeInt(s, key(documentPath, Draft), link.draft ? 1 : 0);
+    for (const auto& [field, value] : fieldsOf(link))
+        store.writeString(s, key(documentPath, field), value);
 }
 
 void forget(ProfileStore& store, const QString& documentPath)
@@ -82,30 +139,14 @@ void forget(ProfileStore& store, const QString& documentPath)
     remember(store, documentPath, PostLink{});
 }
 
-namespace {
-QString encoded(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-} // namespace
-
 QString toText(const PostLink& link)
 {
-    if (!link.linked())
+    if (link.empty())
         return {};
-    const std::pair<QString, QString> fields[] = {
-        {Account, link.accountId},
-        {Post, link.postId},
-        {Modified, link.modified.toUTC().toString(Qt::ISODateWithMs)},
-        {Title, link.title},
-        {Link, link.link},
-        {Categories, link.categories.join(u'\t')},
-        {Tags, link.tags},
-        {Draft, link.draft ? QStringLiteral("1") : QStringLiteral("0")},
-    };
     QStringList parts;
-    for (const auto& [name, value] : fields)
-        parts.append(name + u'=' + encoded(value));
+    for (const auto& [name, value] : fieldsOf(link))
+        if (!value.isEmpty())
+            parts.append(name + u'=' + encoded(value));
     return parts.join(u'&');
 }
 
@@ -117,18 +158,8 @@ PostLink fromText(const QString& text)
         if (eq > 0)
             fields.insert(part.left(eq), QUrl::fromPercentEncoding(part.mid(eq + 1).toLatin1()));
     }
-    PostLink link;
-    link.postId = fields.value(Post);
-    if (!link.linked())
-        return {};
-    link.accountId = fields.value(Account);
-    link.modified = QDateTime::fromString(fields.value(Modified), Qt::ISODate);
-    link.title = fields.value(Title);
-    link.link = fields.value(Link);
-    link.categories = fields.value(Categories).split(u'\t', Qt::SkipEmptyParts);
-    link.tags = fields.value(Tags);
-    link.draft = fields.value(Draft) != u"0";
-    return link;
+    const PostLink link = linkOf([&](const QString& field) { return fields.value(field); });
+    return link.empty() ? PostLink{} : link;
 }
 
 } // namespace PostLinks

@@ -53,6 +53,8 @@ BlogError WordPressClient::discover()
     }
     m_endpoint = root;
     m_info = info.value;
+    // The blog's home address tells two blogs apart that a moved site leaves at one API address.
+    m_blogId = m_info.url.toString(QUrl::FullyEncoded);
     return {};
 }
 
@@ -108,21 +110,40 @@ BlogResult<std::vector<BlogCategory>> WordPressClient::categories()
     return all;
 }
 
-BlogResult<std::vector<BlogPost>> WordPressClient::recentPosts(int count)
+BlogFeatures WordPressClient::features() const
 {
-    const WpRest::Json json = call("GET", QStringLiteral("wp/v2/posts"),
-                                   {{"context", "edit"},
-                                    {"per_page", QString::number(qBound(1, count, 100))},
-                                    {"status", "publish,future,draft,pending,private"}});
-    if (json.error.failed())
+    return BlogFeatures::every();
+}
+
+BlogResult<PostPage> WordPressClient::listPosts(const PostQuery& query)
+{
+    const int count = qBound(1, query.count, 100);
+    const int page = qMax(1, query.from.toInt());
+    WpRest::Query params{{"context", "edit"},
+                         {"per_page", QString::number(count)},
+                         {"page", QString::number(page)},
+                         {"status", "publish,future,draft,pending,private"}};
+    if (!query.search.isEmpty())
+        params.append({"search", query.search});
+    const WpRest::Json json = call("GET", QStringLiteral("wp/v2/posts"), params);
+    if (json.error.failed()) {
+        // Past the last page the API answers with an error of its own: an empty page.
+        if (json.error.code == u"rest_post_invalid_page_number")
+            return PostPage{};
         return json.error;
+    }
     BlogResult<std::vector<WpRest::RawPost>> raw = WpRest::readPosts(json.value);
     if (!raw.ok())
         return raw.error;
-    std::vector<BlogPost> posts;
+    PostPage result;
+    // The API searches the text too; the writer asked for titles.
     for (WpRest::RawPost& r : raw.value)
-        posts.push_back(std::move(r.post));
-    return posts;
+        if (query.search.isEmpty() || r.post.title.contains(query.search, Qt::CaseInsensitive))
+            result.posts.push_back(std::move(r.post));
+    // A full page may have another behind it; the next one then tells.
+    if (int(raw.value.size()) >= count)
+        result.next = QString::number(page + 1);
+    return result;
 }
 
 BlogResult<QStringList> WordPressClient::tagNames(const QStringList& ids)
@@ -158,7 +179,7 @@ BlogResult<BlogPost> WordPressClient::named(WpRest::RawPost raw)
     return raw.post;
 }
 
-BlogResult<BlogPost> WordPressClient::post(const QString& id)
+BlogResult<BlogPost> WordPressClient::post(const QString& id, const QUrl&)
 {
     const WpRest::Json json =
         call("GET", QStringLiteral("wp/v2/posts/") + QString::fromLatin1(QUrl::toPercentEncoding(id)),
@@ -171,30 +192,45 @@ BlogResult<BlogPost> WordPressClient::post(const QString& id)
     return named(std::move(raw.value));
 }
 
-BlogResult<QString> WordPressClient::tagId(const QString& name)
+BlogResult<QString> WordPressClient::termId(const QString& route, const QString& name, bool& made)
 {
-    const WpRest::Json found =
-        call("GET", QStringLiteral("wp/v2/tags"), {{"search", name}, {"per_page", PerPage}});
+    made = false;
+    const WpRest::Json found = call("GET", route, {{"search", name}, {"per_page", PerPage}});
     if (found.error.failed())
         return found.error;
     for (const BlogCategory& t : WpRest::readTerms(found.value))
         if (sameTermName(t.name, name))
             return t.id;
-    const WpRest::Json made = call("POST", QStringLiteral("wp/v2/tags"), {}, WpRest::termBody(name));
-    if (made.error.failed()) {
-        // A tag whose name differs from ours only in ways the search missed.
-        const QJsonValue existing = made.value.toObject().value(u"data").toObject().value(u"term_id");
-        if (made.error.code == u"term_exists" && existing.isDouble())
+    const WpRest::Json json = call("POST", route, {}, WpRest::termBody(name));
+    if (json.error.failed()) {
+        // A term whose name differs from ours only in ways the search missed.
+        const QJsonValue existing = json.value.toObject().value(u"data").toObject().value(u"term_id");
+        if (json.error.code == u"term_exists" && existing.isDouble())
             return QString::number(existing.toInteger());
-        return made.error;
+        return json.error;
     }
-    const std::vector<BlogCategory> one = WpRest::readTerms(QJsonArray{made.value});
+    const std::vector<BlogCategory> one = WpRest::readTerms(QJsonArray{json.value});
     if (one.empty()) {
         BlogError e;
         e.kind = BlogError::BadResponse;
         return e;
     }
+    made = true;
     return one.front().id;
+}
+
+BlogResult<QString> WordPressClient::tagId(const QString& name, bool& made)
+{
+    return termId(QStringLiteral("wp/v2/tags"), name, made);
+}
+
+BlogResult<BlogCategory> WordPressClient::createCategory(const QString& name)
+{
+    bool made = false;
+    const BlogResult<QString> id = termId(QStringLiteral("wp/v2/categories"), name, made);
+    if (!id.ok())
+        return id.error;
+    return BlogCategory{id.value, name};
 }
 
 BlogResult<BlogPost> WordPressClient::publish(const BlogPost& post)
@@ -214,32 +250,50 @@ BlogResult<BlogPost> WordPressClient::publish(const BlogPost& post)
         }
         categoryIds.append(it->id);
     }
-    QStringList tagIds;
+    QStringList tagIds, madeTags;
+    // Tags made for a post that then never came are taken away again, where nothing else
+    // can have come to use them.
+    const auto removeMadeTags = [&] {
+        for (const QString& id : std::as_const(madeTags))
+            call("DELETE", QStringLiteral("wp/v2/tags/") + id, {{"force", "true"}});
+    };
     for (const QString& name : post.tags) {
-        const BlogResult<QString> id = tagId(name);
-        if (!id.ok())
+        bool made = false;
+        const BlogResult<QString> id = tagId(name, made);
+        if (!id.ok()) {
+            removeMadeTags();
             return id.error;
+        }
         tagIds.append(id.value);
+        if (made)
+            madeTags.append(id.value);
     }
+    const bool creating = post.id.isEmpty();
     QString route = QStringLiteral("wp/v2/posts");
-    if (!post.id.isEmpty())
+    if (!creating)
         route += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(post.id));
     const WpRest::Json json = call("POST", route, {}, WpRest::postBody(post, categoryIds, tagIds));
-    if (json.error.failed())
-        return json.error;
+    if (json.error.failed()) {
+        // A post that may stand on the blog may use them.
+        const BlogError outcome = changeOutcome(json.error);
+        if (outcome.kind != BlogError::OutcomeUnknown)
+            removeMadeTags();
+        return creating ? outcome : json.error;
+    }
     BlogResult<WpRest::RawPost> raw = WpRest::readPost(json.value);
     if (!raw.ok())
-        return raw.error;
+        return creating ? changeOutcome(raw.error) : raw.error;
     raw.value.post.categories = post.categories;
     raw.value.post.tags = post.tags;
     return raw.value.post;
 }
 
-BlogResult<QString> WordPressClient::uploadMedia(const BlogMedia& media)
+BlogResult<BlogMediaItem> WordPressClient::uploadMedia(const BlogMedia& media)
 {
     const WpRest::Json json = call("POST", QStringLiteral("wp/v2/media"), {}, media.data,
                                    WpRest::mediaHeaders(media), Web::uploadTimeoutMs(media.data.size()));
     if (json.error.failed())
-        return json.error;
-    return WpRest::readMediaUrl(json.value);
+        return changeOutcome(json.error);
+    const BlogResult<BlogMediaItem> item = WpRest::readMedia(json.value);
+    return item.ok() ? item : BlogResult<BlogMediaItem>(changeOutcome(item.error));
 }

@@ -50,6 +50,21 @@ BlogError bad(const QString& why)
     return e;
 }
 
+QDateTime utcTime(const QJsonValue& v)
+{
+    QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
+    if (t.isValid())
+        t.setTimeSpec(Qt::UTC);
+    return t;
+}
+
+QJsonValue idValue(const QString& id)
+{
+    bool ok = false;
+    const qint64 n = id.toLongLong(&ok);
+    return ok ? QJsonValue(n) : QJsonValue(id);
+}
+
 // The JSON of a body, also when PHP printed notices or warnings before it: those end with a
 // line break, so the JSON starts a line of its own.
 QJsonDocument jsonAfterNotices(const QByteArray& body)
@@ -80,11 +95,8 @@ QJsonDocument jsonAfterNotices(const QByteArray& body)
 QJsonArray idArray(const QStringList& ids)
 {
     QJsonArray a;
-    for (const QString& id : ids) {
-        bool ok = false;
-        const qint64 n = id.toLongLong(&ok);
-        a.append(ok ? QJsonValue(n) : QJsonValue(id));
-    }
+    for (const QString& id : ids)
+        a.append(idValue(id));
     return a;
 }
 } // namespace
@@ -217,10 +229,14 @@ BlogResult<RawPost> readPost(const QJsonValue& value)
         return bad(QStringLiteral("a post without an ID"));
     raw.post.title = textOf(o.value(u"title"));
     raw.post.body = textOf(o.value(u"content"));
-    raw.post.draft = o.value(u"status").toString() != u"publish";
+    raw.post.status = statusOf(o.value(u"status").toString());
     raw.post.link = o.value(u"link").toString();
-    raw.post.modified = QDateTime::fromString(o.value(u"modified_gmt").toString(), Qt::ISODate);
-    raw.post.modified.setTimeSpec(Qt::UTC);
+    raw.post.modified = utcTime(o.value(u"modified_gmt"));
+    raw.post.date = chosenDate(raw.post, utcTime(o.value(u"date_gmt")));
+    raw.post.slug = o.value(u"slug").toString();
+    raw.post.excerpt = textOf(o.value(u"excerpt"));
+    if (const QString media = idText(o.value(u"featured_media")); media != u"0")
+        raw.post.featuredImage = media;
     raw.categoryIds = idList(o.value(u"categories"));
     raw.tagIds = idList(o.value(u"tags"));
     return raw;
@@ -245,10 +261,31 @@ QByteArray postBody(const BlogPost& post, const QStringList& categoryIds, const 
     QJsonObject o;
     o.insert(u"title", post.title);
     o.insert(u"content", post.body);
-    o.insert(u"status", post.draft ? QStringLiteral("draft") : QStringLiteral("publish"));
+    // A post made public with a date to come is scheduled; one that is scheduled needs its date.
+    const bool scheduled =
+        post.status == PostStatus::Scheduled || (post.status == PostStatus::Publish && post.date.isValid() &&
+                                                 post.date > QDateTime::currentDateTimeUtc());
+    o.insert(u"status", statusName(scheduled ? PostStatus::Scheduled : post.status));
+    if (post.date.isValid())
+        o.insert(u"date_gmt", post.date.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss"));
+    if (!post.slug.isEmpty())
+        o.insert(u"slug", post.slug);
+    o.insert(u"excerpt", post.excerpt);
+    o.insert(u"featured_media", post.featuredImage.isEmpty() ? QJsonValue(0) : idValue(post.featuredImage));
     o.insert(u"categories", idArray(categoryIds));
     o.insert(u"tags", idArray(tagIds));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QString statusName(PostStatus status)
+{
+    return status == PostStatus::Scheduled ? QStringLiteral("future") : postStatusName(status);
+}
+
+PostStatus statusOf(QStringView name)
+{
+    // Anything else the blog may hold (auto-draft, a plugin's own) is shown to nobody.
+    return name == u"future" ? PostStatus::Scheduled : postStatusOf(name, PostStatus::Draft);
 }
 
 QByteArray termBody(const QString& name)
@@ -272,12 +309,14 @@ HttpHeaders mediaHeaders(const BlogMedia& media)
     return {{QByteArray("Content-Type"), media.mimeType}, {QByteArray("Content-Disposition"), disposition}};
 }
 
-BlogResult<QString> readMediaUrl(const QJsonValue& media)
+BlogResult<BlogMediaItem> readMedia(const QJsonValue& media)
 {
-    const QString url = media.toObject().value(u"source_url").toString();
-    if (url.isEmpty())
+    const QJsonObject o = media.toObject();
+    BlogMediaItem item{idText(o.value(u"id")), o.value(u"source_url").toString()};
+    // Without its ID a file can still be shown, though not made a post's featured picture.
+    if (item.url.isEmpty())
         return bad(QStringLiteral("no media address"));
-    return url;
+    return item;
 }
 
 } // namespace WpRest

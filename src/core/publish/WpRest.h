@@ -51,12 +51,15 @@ BlogResult<std::vector<RawPost>> readPosts(const QJsonValue& list);
 
 // The body of a create or update: every field of the post, so an update replaces it whole.
 QByteArray postBody(const BlogPost& post, const QStringList& categoryIds, const QStringList& tagIds);
+// The API's name of a status, and back ("future" is a scheduled post).
+QString statusName(PostStatus status);
+PostStatus statusOf(QStringView name);
 QByteArray termBody(const QString& name);
 
 // The headers of a media upload, whose body is the file itself: its type, and its name as
 // Content-Disposition (ASCII-safe filename plus RFC 5987 filename* for the real one).
 HttpHeaders mediaHeaders(const BlogMedia& media);
-// The address of an uploaded file in the answer to POST wp/v2/media.
-BlogResult<QString> readMediaUrl(const QJsonValue& media);
+// The ID and address of an uploaded file in the answer to POST wp/v2/media.
+BlogResult<BlogMediaItem> readMedia(const QJsonValue& media);
 
 } // namespace WpRest

@@ -68,6 +68,17 @@ inline constexpr int PublishDraft = 1106;
 inline constexpr int PublishPublic = 1107;
 inline constexpr int PublishNote = 1108;
 inline constexpr int PublishAsNew = 1109;
+// Publish: status, date, address part, excerpt, featured picture, new categories
+inline constexpr int PublishPrivate = 1110;
+inline constexpr int PublishPending = 1111;
+inline constexpr int PublishDateSet = 1112;
+inline constexpr int PublishDate = 1113;
+inline constexpr int PublishSlug = 1114;
+inline constexpr int PublishExcerpt = 1115;
+inline constexpr int PublishFeatured = 1116;
+inline constexpr int PublishFeaturedFile = 1117;
+inline constexpr int PublishNewCategory = 1118;
+inline constexpr int PublishAddCategory = 1119;
 
 // Blog accounts: the list, and one account
 inline constexpr int AccountList = 1120;
@@ -87,6 +98,10 @@ inline constexpr int AccountTestResult = 1137;
 inline constexpr int RecentAccount = 1140;
 inline constexpr int RecentList = 1141;
 inline constexpr int RecentStatus = 1142;
+// Recent posts: paging and search
+inline constexpr int RecentSearch = 1143;
+inline constexpr int RecentFind = 1144;
+inline constexpr int RecentMore = 1145;
 
 // Proofreading settings
 inline constexpr int ProofreadRuleList = 1150;

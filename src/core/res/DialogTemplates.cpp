@@ -167,7 +167,7 @@ DialogTemplate options()
 
 DialogTemplate publish()
 {
-    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 212,
+    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 316,
                             QStringLiteral("ＭＳ Ｐゴシック"));
     namespace C = ControlIds;
     t.controls = {
@@ -182,18 +182,37 @@ DialogTemplate publish()
         control(C::PublishCategories, ControlKind::ListBox, QRect(50, 54, 204, 58),
                 Visible | TabStop | Border | VScroll | MultiSelect),
         control(C::PublishCategoryStatus, ControlKind::Static, QRect(50, 114, 204, 8), Label),
-        label(6, 129, 42, QStringLiteral("タグ")),
-        edit(C::PublishTags, 50, 126, 204),
-        label(50, 142, 204, QStringLiteral("カンマで区切ります。ない場合は作られます。")),
-        control(C::PublishDraft, ControlKind::RadioButton, QRect(50, 154, 60, 10), Visible | TabStop,
-                QStringLiteral("下書き(&D)")),
-        control(C::PublishPublic, ControlKind::RadioButton, QRect(115, 154, 60, 10), Visible | TabStop,
+        edit(C::PublishNewCategory, 50, 124, 150),
+        button(C::PublishAddCategory, 204, 124, 50, QStringLiteral("追加(&C)"), Button),
+        label(6, 145, 42, QStringLiteral("タグ")),
+        edit(C::PublishTags, 50, 142, 204),
+        label(50, 158, 204, QStringLiteral("カンマで区切ります。ない場合は作られます。")),
+        label(6, 172, 42, QStringLiteral("状態")),
+        control(C::PublishPublic, ControlKind::RadioButton, QRect(50, 170, 48, 10), Visible | TabStop,
                 QStringLiteral("公開(&U)")),
-        control(C::PublishNote, ControlKind::Static, QRect(6, 168, 248, 16), Label),
-        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 184, 140, 10), Visible | TabStop,
+        control(C::PublishDraft, ControlKind::RadioButton, QRect(100, 170, 48, 10), Visible | TabStop,
+                QStringLiteral("下書き(&D)")),
+        control(C::PublishPrivate, ControlKind::RadioButton, QRect(150, 170, 48, 10), Visible | TabStop,
+                QStringLiteral("非公開(&V)")),
+        control(C::PublishPending, ControlKind::RadioButton, QRect(200, 170, 56, 10), Visible | TabStop,
+                QStringLiteral("レビュー待ち(&W)")),
+        control(C::PublishDateSet, ControlKind::CheckBox, QRect(50, 186, 70, 10), Visible | TabStop,
+                QStringLiteral("日時を指定(&T)")),
+        control(C::PublishDate, ControlKind::DateTime, QRect(124, 184, 130, 14), Visible | TabStop | Border),
+        label(50, 200, 204, QStringLiteral("公開で先の日時にすると予約投稿になります。")),
+        label(6, 215, 42, QStringLiteral("スラッグ")),
+        edit(C::PublishSlug, 50, 212, 204),
+        label(6, 231, 42, QStringLiteral("抜粋")),
+        edit(C::PublishExcerpt, 50, 228, 204),
+        label(6, 247, 42, QStringLiteral("アイキャッチ")),
+        control(C::PublishFeatured, ControlKind::DropDownList, QRect(50, 244, 150, 80),
+                Visible | TabStop | VScroll),
+        button(C::PublishFeaturedFile, 204, 244, 50, QStringLiteral("ファイル(&F)..."), Button),
+        control(C::PublishNote, ControlKind::Static, QRect(6, 262, 248, 24), Label),
+        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 288, 140, 10), Visible | TabStop,
                 QStringLiteral("新しい記事として投稿")),
-        button(IdOk, 150, 194, 50, QStringLiteral("投稿"), DefButton),
-        button(IdCancel, 204, 194, 50, QStringLiteral("キャンセル"), Button),
+        button(IdOk, 150, 298, 50, QStringLiteral("投稿"), DefButton),
+        button(IdCancel, 204, 298, 50, QStringLiteral("キャンセル"), Button),
     };
     t.initialFocus = C::PublishTitle;
     return t;
@@ -244,18 +263,22 @@ DialogTemplate blogAccount()
 
 DialogTemplate recentPosts()
 {
-    DialogTemplate t = head(DialogTemplates::RecentPosts, QStringLiteral("最近の記事を開く"), 280, 180,
+    DialogTemplate t = head(DialogTemplates::RecentPosts, QStringLiteral("最近の記事を開く"), 280, 198,
                             QStringLiteral("ＭＳ Ｐゴシック"));
     namespace C = ControlIds;
     t.controls = {
         label(6, 9, 42, QStringLiteral("アカウント")),
         control(C::RecentAccount, ControlKind::DropDownList, QRect(50, 6, 224, 80),
                 Visible | TabStop | VScroll),
-        control(C::RecentList, ControlKind::ListBox, QRect(6, 24, 268, 118),
+        label(6, 27, 42, QStringLiteral("タイトル")),
+        edit(C::RecentSearch, 50, 24, 170),
+        button(C::RecentFind, 224, 24, 50, QStringLiteral("検索(&S)"), Button),
+        control(C::RecentList, ControlKind::ListBox, QRect(6, 42, 268, 118),
                 Visible | TabStop | Border | VScroll),
-        control(C::RecentStatus, ControlKind::Static, QRect(6, 144, 268, 16), Label),
-        button(IdOk, 170, 162, 50, QStringLiteral("開く"), DefButton),
-        button(IdCancel, 224, 162, 50, QStringLiteral("キャンセル"), Button),
+        control(C::RecentStatus, ControlKind::Static, QRect(6, 162, 268, 16), Label),
+        button(C::RecentMore, 6, 180, 70, QStringLiteral("次のページ(&N)"), Button),
+        button(IdOk, 170, 180, 50, QStringLiteral("開く"), DefButton),
+        button(IdCancel, 224, 180, 50, QStringLiteral("キャンセル"), Button),
     };
     t.initialFocus = C::RecentList;
     return t;

@@ -34,6 +34,7 @@ enum class ControlKind {
     CheckBox,
     RadioButton, // the radio buttons of one dialog form one group
     ListBox,
+    DateTime, // a date and a time of day
 };
 
 namespace ControlStyle {

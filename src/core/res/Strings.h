@@ -210,6 +210,36 @@ inline constexpr int AccountSiteHasUserInfo = 20603;
 inline constexpr int AccountHttpsFailed = 20604; // %1 the host, %2 why https failed
 inline constexpr int AccountChecking = 20605;
 inline constexpr int AccountApiPlainHttpQuestion = 20606; // %1 the API's host, %2 the site's host
+// Publishing: the post bound to its blog, unknown outcomes, statuses, pictures.
+inline constexpr int PublishOtherBlogNote = 20650;     // %1 the post's ID, %2 the blog it is on
+inline constexpr int PublishOtherBlogQuestion = 20651; // %1 the post's ID, %2 the blog it is on
+inline constexpr int PublishUnsettledQuestion =
+    20652; // %1 when it went, %2 the title, %3 the post's date, %4 its ID
+inline constexpr int PublishUnknownOutcome = 20653; // before the error's text
+inline constexpr int PublishUnknownNext = 20654;
+inline constexpr int PublishUnknownStatus = 20655;
+inline constexpr int PublishCloseQuestion = 20656;
+inline constexpr int PublishImageTooLarge = 20657; // %1 the picture, %2 its size in MB, %3 the most in MB
+inline constexpr int PublishNewCategoriesQuestion = 20658; // %1 the categories, one a line
+inline constexpr int PublishNotReadBack = 20659;
+inline constexpr int PublishWaitingForKeyring = 20660;
+inline constexpr int StatusPrivate = 20661;
+inline constexpr int StatusPending = 20662;
+inline constexpr int StatusScheduled = 20663;
+inline constexpr int PublishScheduledDone = 20664; // %1 the post's address, %2 its date
+inline constexpr int PublishPrivateDone = 20665;   // %1 the post's address
+inline constexpr int PublishPendingDone = 20666;   // %1 the post's address
+inline constexpr int PublishChangedOnBlogText = 20667;
+inline constexpr int PublishDocumentGone = 20668; // %1 the post's address
+inline constexpr int PublishFeaturedNone = 20669;
+inline constexpr int PublishFeaturedOnBlog = 20670; // %1 the media ID
+inline constexpr int PublishCategoryNew = 20671;    // %1 the category's name
+inline constexpr int PublishCheckingUnsettled = 20672;
+inline constexpr int PublishUploadUnknown = 20673; // %1 the picture
+inline constexpr int RecentNoMore = 20674;
+inline constexpr int PublishUploadingOne = 20675; // %1 the account's name, %2 which picture, %3 how many
+inline constexpr int PublishFeaturedDialog = 20676;
+inline constexpr int PublishImageFilter = 20677;
 // Modules loaded on first use: what the writer knows each as, and why one cannot be used.
 inline constexpr int ModulePublishing = 20750;
 inline constexpr int ModulePrinting = 20751;

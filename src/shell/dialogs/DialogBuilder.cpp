@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
@@ -89,6 +90,12 @@ QWidget* createControl(const DialogControl& c, QWidget* parent)
         auto* box = new QComboBox(parent);
         box->setEditable(false);
         return box;
+    }
+    case ControlKind::DateTime: {
+        auto* edit = new QDateTimeEdit(parent);
+        edit->setDisplayFormat(QStringLiteral("yyyy/MM/dd HH:mm"));
+        edit->setCalendarPopup(true);
+        return edit;
     }
     }
     return nullptr;

@@ -121,7 +121,7 @@ void CMainFrame::createView(const QStringList& arguments)
     viewObject->initialUpdate(this, arguments);
     // A restored untitled copy tied to a blog post: the blog code takes the tie now, so that
     // a save or a new document moves or drops it as it does for any other.
-    if (!viewObject->files().pendingPostLink.isEmpty() && !publisher())
+    if (viewObject->files().hasWaitingCompanionState() && !publisher())
         messagePane->setText(publishProblem);
     for (const Cmd::Id id : PublishCommands)
         frameCommands.on(

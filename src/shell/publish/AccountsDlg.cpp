@@ -223,16 +223,47 @@ void AccountsDlg::reload(const QString& selectId)
 void AccountsDlg::storePassword(const StoredAccount& before, const StoredAccount& after,
                                 const QString& password)
 {
-    QString secret = password;
     const bool moved = !before.id.isEmpty() && before.passwordKey() != after.passwordKey();
-    if (secret.isEmpty() && moved)
-        secret = passwords.read(before.passwordKey()).value_or(QString());
-    if (moved)
-        passwords.remove(before.passwordKey());
-    if (secret.isEmpty())
+    if (password.isEmpty() && !moved)
         return;
-    if (passwords.write(after.passwordKey(), secret) == PasswordStore::Saved::ForThisRunOnly)
-        QMessageBox::information(this, resString(Str::AppTitle), resString(Str::AccountPasswordForRun));
+    // The keyring answers later: the list takes no other command until it has.
+    setEnabled(false);
+    QPointer<AccountsDlg> self(this);
+    const auto finish = [self] {
+        if (self) {
+            self->setEnabled(true);
+            Q_EMIT self->passwordStored();
+        }
+    };
+    const auto put = [self, before, after, moved, finish](const QString& secret) {
+        if (!self || secret.isEmpty()) {
+            finish();
+            return;
+        }
+        self->passwords.write(after.passwordKey(), secret,
+                              [self, before, moved, finish](PasswordStore::Saved saved) {
+                                  if (!self) {
+                                      finish();
+                                      return;
+                                  }
+                                  if (saved == PasswordStore::Saved::ForThisRunOnly) {
+                                      // The old entry stays in the keyring: it is the only one there.
+                                      if (moved)
+                                          self->passwords.forgetForRun(before.passwordKey());
+                                      QMessageBox::information(self, resString(Str::AppTitle),
+                                                               resString(Str::AccountPasswordForRun));
+                                  } else if (moved) {
+                                      // Only once the new entry stands does the old one go.
+                                      self->passwords.remove(before.passwordKey());
+                                  }
+                                  finish();
+                              });
+    };
+    if (!password.isEmpty())
+        put(password);
+    else
+        passwords.read(before.passwordKey(),
+                       [put](std::optional<QString> old) { put(old.value_or(QString())); });
 }
 
 void AccountsDlg::add()

@@ -70,6 +70,10 @@ public:
 
     QListWidget* list = nullptr;
 
+Q_SIGNALS:
+    // A password went to the keyring (or into memory for the run), or nothing was to go.
+    void passwordStored();
+
 protected:
     void initDialog() override;
 
@@ -78,7 +82,8 @@ private:
     void add();
     void edit();
     void removeChosen();
-    // Puts the password under the account's key, moving the old entry when the key changed.
+    // Puts the password under the account's key, moving the old entry when the key changed:
+    // the old one goes only once the new one is written. The keyring answers later.
     void storePassword(const StoredAccount& before, const StoredAccount& after, const QString& password);
 
     ProfileStore& store;

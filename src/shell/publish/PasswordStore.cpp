@@ -1,83 +1,108 @@
 #include "shell/publish/PasswordStore.h"
 
-#include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <qt6keychain/keychain.h>
 
 namespace {
 const QString Service = QStringLiteral("Kumorial");
 
-// Runs a keyring job to its end or its deadline; false when it did not finish in time.
-bool run(QKeychain::Job& job, int timeoutMs)
+// Starts a keyring job; `answered` runs once, with `finished` false when the deadline came
+// first. A job past its deadline is left to finish on its own and delete itself.
+void start(QKeychain::Job* job, int timeoutMs, QObject* context,
+           std::function<void(QKeychain::Job&, bool finished)> answered)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    auto once = std::make_shared<std::function<void(QKeychain::Job&, bool)>>(std::move(answered));
+    QPointer<QTimer> deadline = new QTimer(context);
+    deadline->setSingleShot(true);
+    QObject::connect(job, &QKeychain::Job::finished, context, [once, deadline](QKeychain::Job* done) {
+        if (deadline)
+            deadline->deleteLater();
+        if (*once)
+            std::exchange(*once, nullptr)(*done, true);
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished)
-        loop.exec();
-    return finished;
+    QObject::connect(deadline, &QTimer::timeout, context, [once, deadline, job = QPointer(job)] {
+        deadline->deleteLater();
+        if (*once && job)
+            std::exchange(*once, nullptr)(*job, false);
+    });
+    deadline->start(timeoutMs);
+    job->start();
 }
 } // namespace
 
-PasswordStore::PasswordStore(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+PasswordStore::PasswordStore(int timeoutMs, QObject* parent) : QObject(parent), m_timeoutMs(timeoutMs) {}
 
-std::optional<QString> PasswordStore::read(const QString& key)
+PasswordStore::~PasswordStore() = default;
+
+std::optional<QString> PasswordStore::known(const QString& key) const
 {
     if (const auto it = m_memory.constFind(key); it != m_memory.constEnd())
         return *it;
-    // A job that outlives its deadline is left to finish on its own and delete itself.
-    auto* job = new QKeychain::ReadPasswordJob(Service);
-    job->setKey(key);
-    if (!run(*job, m_timeoutMs)) {
-        m_lastError = QStringLiteral("timeout");
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-        return std::nullopt;
-    }
-    const std::unique_ptr<QKeychain::ReadPasswordJob> owner(job);
-    if (job->error() != QKeychain::NoError) {
-        if (job->error() != QKeychain::EntryNotFound)
-            m_lastError = job->errorString();
-        return std::nullopt;
-    }
-    return job->textData();
+    return std::nullopt;
 }
 
-PasswordStore::Saved PasswordStore::write(const QString& key, const QString& password)
+void PasswordStore::read(const QString& key, std::function<void(std::optional<QString>)> done)
 {
+    if (const std::optional<QString> kept = known(key)) {
+        done(kept);
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(Service);
+    job->setKey(key);
+    ++m_pending;
+    start(job, m_timeoutMs, this, [this, key, done](QKeychain::Job& j, bool finished) {
+        std::optional<QString> password;
+        if (!finished) {
+            m_lastError = QStringLiteral("timeout");
+        } else if (j.error() == QKeychain::NoError) {
+            password = static_cast<QKeychain::ReadPasswordJob&>(j).textData();
+            m_memory.insert(key, *password);
+        } else if (j.error() != QKeychain::EntryNotFound) {
+            m_lastError = j.errorString();
+        }
+        done(password);
+        if (--m_pending == 0)
+            Q_EMIT idle();
+    });
+}
+
+void PasswordStore::write(const QString& key, const QString& password, std::function<void(Saved)> done)
+{
+    // Kept for the run at once: whatever the keyring makes of it, this run has it.
+    m_memory.insert(key, password);
     auto* job = new QKeychain::WritePasswordJob(Service);
     job->setKey(key);
     job->setTextData(password);
-    const bool finished = run(*job, m_timeoutMs);
-    if (finished && job->error() == QKeychain::NoError) {
-        delete job;
-        m_memory.remove(key);
-        return Saved::InKeyring;
-    }
-    if (finished) {
-        m_lastError = job->errorString();
-        delete job;
-    } else {
-        m_lastError = QStringLiteral("timeout");
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-    }
-    m_memory.insert(key, password);
-    return Saved::ForThisRunOnly;
+    ++m_pending;
+    start(job, m_timeoutMs, this, [this, done](QKeychain::Job& j, bool finished) {
+        Saved saved = Saved::ForThisRunOnly;
+        if (!finished)
+            m_lastError = QStringLiteral("timeout");
+        else if (j.error() != QKeychain::NoError)
+            m_lastError = j.errorString();
+        else
+            saved = Saved::InKeyring;
+        if (done)
+            done(saved);
+        if (--m_pending == 0)
+            Q_EMIT idle();
+    });
 }
 
-void PasswordStore::remove(const QString& key)
+void PasswordStore::remove(const QString& key, std::function<void()> done)
 {
     m_memory.remove(key);
     auto* job = new QKeychain::DeletePasswordJob(Service);
     job->setKey(key);
-    if (run(*job, m_timeoutMs))
-        delete job;
-    else
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
+    ++m_pending;
+    start(job, m_timeoutMs, this, [this, done](QKeychain::Job&, bool) {
+        if (done)
+            done();
+        if (--m_pending == 0)
+            Q_EMIT idle();
+    });
 }

@@ -2,17 +2,20 @@
 
 #include "core/publish/BlogAccounts.h"
 #include "core/publish/PostLinks.h"
+#include "core/publish/PublishPlan.h"
 #include "shell/dialogs/DialogBuilder.h"
 
 #include <functional>
 
 class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QListWidget;
 class QRadioButton;
 
-// What to publish: the account, the title, the categories, the tags, draft or not; and,
-// for a document already published, whether to update that post or make a new one.
+// What to publish: the account, the title, the categories (new ones too), the tags, the
+// status and date, the address part, the excerpt and the featured picture; and, for a
+// document already published, whether to update that post or make a new one.
 class PublishDlg : public TemplateDialog {
     Q_OBJECT
 public:
@@ -20,31 +23,39 @@ public:
 
     std::vector<StoredAccount> accounts;
     int accountIndex = 0;
-    QString title;
-    bool dropFirstLine = false;
-    QString tags; // as typed: separated by commas
-    bool draft = true;
-    QStringList categories; // names: those to tick when they come, then those ticked
+    // In: what the dialog starts from; out: what the writer chose.
+    PublishChoices choices;
     // The post this document was published as; empty when none.
     PostLink link;
-    // Out: the writer wants a new post although the document has one.
-    bool asNew = false;
+    // The pictures the document shows, offered as its featured picture.
+    QStringList pictures;
 
     // Asked for the categories of `accounts[index]`; the answer comes by showCategories().
     std::function<void(int index)> categoriesWanted;
+    // What the kind of the account at `index` lets the writer choose.
+    std::function<BlogFeatures(int index)> featuresOf;
     // The categories of the account at `index`, or why there are none.
     void showCategories(int index, const std::vector<BlogCategory>& list, const QString& error);
+    // The blog the account at `index` reaches now: a post on another is not updated.
+    void showBlog(int index, const BlogIdentity& blog);
 
     // True when OK will update the linked post.
     bool updatesPost() const;
     QStringList tagList() const;
+    // The chosen categories that the blog's list lacks.
+    QStringList newCategories() const;
 
     QComboBox* accountBox = nullptr;
     QListWidget* categoryList = nullptr;
     QCheckBox* firstLineBox = nullptr;
     QCheckBox* asNewBox = nullptr;
-    QRadioButton* draftButton = nullptr;
     QRadioButton* publicButton = nullptr;
+    QRadioButton* draftButton = nullptr;
+    QRadioButton* privateButton = nullptr;
+    QRadioButton* pendingButton = nullptr;
+    QCheckBox* dateBox = nullptr;
+    QDateTimeEdit* dateEdit = nullptr;
+    QComboBox* featuredBox = nullptr;
 
     void accept() override;
 
@@ -54,4 +65,11 @@ protected:
 private:
     void accountChosen(int index);
     void updateNote();
+    void addCategory(const QString& name, bool isNew, bool ticked);
+    void addFeatured(const QString& text, const QString& value);
+    void chooseFeaturedFile();
+    bool linkedHere() const;
+
+    // The blog each account was last seen to reach, by index.
+    std::vector<BlogIdentity> blogs;
 };

@@ -165,7 +165,7 @@ void CKumorialView::startRecovery(RecoveryStore& store, const std::optional<Reco
     }
     fileCommands->changesSettled = [this] { recovery->settled(); };
     // Not an edit of the text, but the copy must carry it as well.
-    fileCommands->postLinkChanged = [this] {
+    fileCommands->companionChanged = [this] {
         recovery->changed();
         if (recovery->isPending() && !recoveryTimer->isActive())
             recoveryTimer->start();
