@@ -186,27 +186,23 @@ std::vector<BlogPost> candidates(const UnsettledPost& unsettled, const std::vect
 PostLink linkAfter(const PublishChoices& choices, const BlogPost& sent, const BlogPost& stored,
                    const BlogIdentity& blog)
 {
-    PostLink link;
-    link.accountId = choices.accountId;
-    link.blog = blog;
-    link.postId = stored.id;
-    link.editAddress = stored.editAddress.isEmpty() ? sent.editAddress : stored.editAddress;
-    link.modified = stored.modified;
+    // What the blog made of it (its status: a post scheduled for a time now past is public),
+    // with what the writer sent where the blog's answer may leave it out.
+    PostLink link = linkTo(choices.accountId, blog, stored);
+    if (link.editAddress.isEmpty())
+        link.editAddress = sent.editAddress;
     link.title = sent.title;
-    link.link = stored.link;
     link.categories = sent.categories;
     link.tags = sent.tags.join(QStringLiteral(", "));
-    // What the blog made of it: a post scheduled for a time now past is public.
-    link.status = stored.status;
     // A date the writer chose, or the one the blog keeps (none for a draft never dated, which
     // a kept save time would pin to that day once made public).
     link.date = choices.date.isValid() ? choices.date.toUTC() : stored.date;
-    link.slug = stored.slug.isEmpty() ? sent.slug : stored.slug;
+    if (link.slug.isEmpty())
+        link.slug = sent.slug;
     link.excerpt = sent.excerpt;
     link.featuredPath = choices.featuredPath;
     link.featuredMediaId = sent.featuredImage;
     link.sentDigest = postDigest(sent.title, sent.body);
-    link.returnedDigest = postDigest(stored.title, stored.body);
     return link;
 }
 
