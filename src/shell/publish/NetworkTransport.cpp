@@ -305,6 +305,19 @@ HttpResponse NetworkTransport::exchange(const HttpRequest& request, const QDeadl
         BlogError e = failure(BlogError::Network, reply->errorString(), status.toInt());
         return failed(e);
     }
+    // Qt may finish an answer whose connection closed in the middle of its body as if it were
+    // whole; the length the server announced tells. (A compressed body is counted unpacked,
+    // and is not compared.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (announced.isValid() && (encoding.isEmpty() || encoding == "identity") && request.method != "HEAD" &&
+        status.toInt() != 204 && status.toInt() != 304 && response.body.size() < announced.toLongLong())
+        return failed(failure(BlogError::Network,
+                              QStringLiteral("answer cut short (%1 of %2 bytes): ")
+                                      .arg(response.body.size())
+                                      .arg(announced.toLongLong()) +
+                                  where,
+                              status.toInt()));
     response.status = status.toInt();
     for (const QNetworkReply::RawHeaderPair& h : reply->rawHeaderPairs())
         response.headers.append({h.first, h.second});
