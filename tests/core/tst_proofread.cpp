@@ -138,6 +138,7 @@ void TestProofread::rules_data()
     row("bracket in a tag", "unmatched-bracket", u"<a href=\"x(\">リンク</a>"_qs, {});
     row("an item's mark b), and \\( as code", "unmatched-bracket",
         u"b) 項目と 1) 番号。文字は \\(aq で得る"_qs, {});
+    row("a name with a bracket: )E", "unmatched-bracket", u"マクロ )E で目次に加える。"_qs, {});
     row("brackets a line apart", "unmatched-bracket", u"「一\n二」"_qs, {u"1:1-2"_qs, u"2:2-3"_qs});
 
     row("りんご[k]を", "stray-latin", u"りんごkを"_qs, {u"1:4-5="_qs});
@@ -438,6 +439,22 @@ void TestProofread::analyserRules_data()
         u"イルを圧縮する\n"
         u"詳しくは後で説明します。"_qs,
         {});
+    row("terms and their descriptions, the last one too", "mixed-style",
+        u"オプションを説明します。\n-a, --all\nすべての空白を変換する\n-t, --tabs=LIST\n"
+        u"タブ位置をリストで設定する。タブ幅も指定できる。\n以上です。"_qs,
+        {});
+    row("unmarked terms and their descriptions", "mixed-style",
+        u"果物を紹介します。\nりんご\n赤くて甘い果物だ。\nみかん\n冬に食べる果物だ。"_qs, {});
+    row("a description between marked items", "mixed-style",
+        u"使い方を説明します。\n・ファイルを開く\n開いたファイルを表示する。\n・ファイルを閉じる。\n最後に保存します。"_qs,
+        {});
+    row("after a list, a sentence votes", "mixed-style",
+        u"買い物に行きました。\n・りんご\n・みかん\nどちらも美味しかった。"_qs, {u"4:5-11"_qs});
+    row("a line that mixes styles votes among headings", "mixed-style",
+        u"京都旅行\nはじめに\n先週、京都に行きました。金閣寺を見た。\n感想\nとても楽しかったです。"_qs,
+        {u"3:17-19"_qs});
+    row("a sentence the line leaves at a comma", "mixed-style",
+        u"設定を説明します。\n普通は、次のコマンドを実行するか、\n結果を確認します。"_qs, {});
     row("a list after a colon", "mixed-style",
         u"次の文字を指定できます: '+' 拡張する、'-' 切り詰める。\n結果を表示します。"_qs, {});
     row("an entry without 。: its lines vote", "mixed-style",

@@ -107,8 +107,12 @@ void unmatchedBracket(LineCheck& check)
     std::sort(unmatched.begin(), unmatched.end());
     for (qsizetype i : unmatched) {
         const QChar c = text[i];
-        // A bracket written as code (\( in roff) or closing an item's mark (a) 1) ①）) is no bracket.
+        // A bracket written as code (\( in roff, a name such as )E) or closing an item's mark
+        // (a) 1) ①）) is no bracket.
         if (i > 0 && text[i - 1] == u'\\')
+            continue;
+        if (c == u')' && i + 1 < text.size() && text[i + 1].unicode() < 0x80 &&
+            text[i + 1].isLetterOrNumber())
             continue;
         if ((c == u')' || c == u'）') && i > 0 && (text[i - 1].isLetterOrNumber()) &&
             (i == 1 || text[i - 2].isSpace() || text[i - 2] == u'　') && text[i - 1].unicode() < 0x3000)
