@@ -6,6 +6,8 @@
 #include "support/MemoryPane.h"
 #include "support/OffscreenApp.h"
 
+#include "Runs.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,7 +90,7 @@ void BM_SettingsSaveMillionLines(benchmark::State& state)
         t.save(settings, t.face, t.size);
     }
 }
-BENCHMARK(BM_SettingsSaveMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SettingsSaveMillionLines)->Unit(benchmark::kMillisecond)->Iterations(fixedRuns(3));
 
 // 13,107 lines of 78 characters; the selection is a word on the middle line.
 QString nearlyFullPane()

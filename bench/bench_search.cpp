@@ -6,6 +6,8 @@
 #include "support/OffscreenApp.h"
 #include "support/StandInPrompts.h"
 
+#include "Runs.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -192,8 +194,8 @@ BENCHMARK(BM_F3MissMatchCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_F3MissIgnoreCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdSearchSameBuffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemmemSameBuffer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_F3MissMatchCasePerMemmem)->UseManualTime()->Iterations(40)->Unit(benchmark::kSecond);
-BENCHMARK(BM_F3MissIgnoreCasePerMemmem)->UseManualTime()->Iterations(40)->Unit(benchmark::kSecond);
+BENCHMARK(BM_F3MissMatchCasePerMemmem)->UseManualTime()->Iterations(fixedRuns(40))->Unit(benchmark::kSecond);
+BENCHMARK(BM_F3MissIgnoreCasePerMemmem)->UseManualTime()->Iterations(fixedRuns(40))->Unit(benchmark::kSecond);
 BENCHMARK(BM_F3MissIgnoreCaseQtPane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceAllMemoryPane)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAllFromTopMemoryPane)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);

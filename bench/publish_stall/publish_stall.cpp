@@ -14,6 +14,7 @@
 #include "shell/publish/PublishDlg.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
+#include "support/PublishAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
             }
             if (!fixture.start(arguments))
                 qFatal("the window did not come up");
-            PublishController* publisher = fixture.frame()->publisher();
+            PublishController* publisher = TestSupport::publishController(fixture.frame());
             publisher->passwords().keepForRun(account.passwordKey(), qEnvironmentVariable("WP_APP_PASSWORD"));
             fixture.pane().setText(QStringLiteral("計測 %1\r\n<img src=\"%2\">").arg(run).arg(picture));
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void parseThenSerialise();
     void keysAddedAcrossSectionsInMemory();
     void manyRewritesKeepEveryLine();
+    void twoCopiesSavingAtOnceKeepEveryKey();
+    void lockOfACopyThatDiedIsTakenOver();
 
 private:
     QTemporaryDir dir;
@@ -413,6 +416,66 @@ void TestProfileStore::manyRewritesKeepEveryLine()
                                 lastWrites(0, {0, 2, 4, 1, 3});
     QCOMPARE(text.serialize(), expected);
     QCOMPARE(ProfileText::parse(expected).serialize(), expected);
+}
+
+namespace {
+// Runs the settings writer with `arguments`; null with the test failed when it cannot start.
+std::unique_ptr<QProcess> startWriter(const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QStringLiteral(SETTINGS_WRITER), arguments);
+    if (!process->waitForStarted(10000)) {
+        QTest::qFail(qPrintable(u"the settings writer did not start: "_qs + process->errorString()), __FILE__,
+                     __LINE__);
+        return nullptr;
+    }
+    return process;
+}
+
+bool finished(QProcess& process, int expectedCode)
+{
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == expectedCode;
+}
+} // namespace
+
+void TestProfileStore::twoCopiesSavingAtOnceKeepEveryKey()
+{
+    // Each batch reads the file, adds its key and replaces the file; without a lock between
+    // the read and the replacement, one copy's replacement drops the keys the other added
+    // meanwhile.
+    const int perCopy = 40;
+    writeAll(path, "[Keys]\r\n");
+    const auto a = startWriter({path, QStringLiteral("a"), QString::number(perCopy)});
+    const auto b = startWriter({path, QStringLiteral("b"), QString::number(perCopy)});
+    QVERIFY(a && b);
+    QVERIFY2(finished(*a, 0), "the first writer did not end well within 60 s");
+    QVERIFY2(finished(*b, 0), "the second writer did not end well within 60 s");
+
+    const ProfileStore store(path);
+    QStringList lost;
+    for (const QString& prefix : {u"a"_qs, u"b"_qs})
+        for (int i = 0; i < perCopy; ++i)
+            if (store.readInt(QStringLiteral("Keys"), prefix + QString::number(i), -1) != i)
+                lost << prefix + QString::number(i);
+    QVERIFY2(lost.isEmpty(), qPrintable(u"keys lost: "_qs + lost.join(u' ')));
+    QVERIFY2(!QFileInfo::exists(path + u".lock"_qs), "the lock file stayed");
+}
+
+void TestProfileStore::lockOfACopyThatDiedIsTakenOver()
+{
+    writeAll(path, "[Keys]\r\nkept=1\r\n");
+    const auto dead = startWriter({path, QStringLiteral("--die-in-batch")});
+    QVERIFY(dead);
+    QVERIFY2(finished(*dead, 3), "the writer did not end as it was told to");
+    QVERIFY2(QFileInfo::exists(path + u".lock"_qs), "the writer left no lock to take over");
+
+    // The lock names a process that is gone: the next save takes it over, and leaves none.
+    ProfileStore store(path);
+    QVERIFY(store.writeInt(QStringLiteral("Keys"), QStringLiteral("after"), 2));
+    QVERIFY2(!QFileInfo::exists(path + u".lock"_qs), "the dead copy's lock was not taken over");
+    QCOMPARE(readAll(path), QByteArray("[Keys]\r\nkept=1\r\nafter=2\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestProfileStore)

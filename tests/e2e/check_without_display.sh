@@ -1,22 +1,14 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The command-line check with no display at all: no DISPLAY, no WAYLAND_DISPLAY and no
 # QT_QPA_PLATFORM. It reads the rule choice from the Kumorial.ini beside the program.
 #   check_without_display.sh KUMORIAL
 set -u
-program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$program" "$work/kumorial"
-# The modules the program loads on first use stand beside it.
-cp "$(dirname "$program")"/kumorial-*.so "$work/"
+source "$(dirname "$0")/../support/e2e.sh"
+e2e_start "$1"
 printf '[Proofread]\r\nexclamation=1\r\n' >"$work/Kumorial.ini"
 printf 'すごい！\n' >"$work/found.txt"
 printf 'plain\r\n' >"$work/clean.txt"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 check() {
     (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 30 ./kumorial --check "$@" \
         >"$work/out" 2>"$work/err")

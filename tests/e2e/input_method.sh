@@ -7,31 +7,20 @@
 # a root caller runs the whole stack as nobody, in a folder that user owns.
 # KUMORIAL_IM_KEEP=DIR copies that folder, with every log, to DIR at the end.
 set -euo pipefail
-fail() {
-    echo "e2e-im: $*" >&2
-    exit 1
-}
 
 if [[ -z ${KUMORIAL_IM_WORK:-} ]]; then
-    program=$(readlink -f "$1")
+    source "$(dirname "$0")/../support/e2e.sh"
     for tool in Xvfb xdotool iconv setxkbmap dbus-daemon ibus ibus-daemon; do
         command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
     [[ -x /usr/lib/ibus-mozc/ibus-engine-mozc ]] || fail "ibus-mozc is not installed"
-    top=$(mktemp -d)
-    trap 'rm -rf "$top"' EXIT
-    work=$top/work
-    mkdir -p "$work"
-    cp "$program" "$work/kumorial"
-    # The modules the program loads on first use stand beside it.
-    cp "$(dirname "$program")"/kumorial-*.so "$work/"
+    e2e_start "$1"
     cp "$0" "$work/input_method.sh"
-    cp "$(dirname "$0")/../support/xvfb.sh" "$work/xvfb.sh"
+    cp "$(dirname "$0")/../support/e2e.sh" "$(dirname "$0")/../support/xvfb.sh" "$work/"
     # A clean environment: nothing of the caller's session (bus, display, input method).
     run=(env -i PATH=/usr/local/bin:/usr/bin:/bin KUMORIAL_IM_WORK="$work"
         ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" bash "$work/input_method.sh")
     if [[ $(id -u) -eq 0 ]]; then
-        chmod 755 "$top"
         chown -R nobody:nogroup "$work"
         run=(setpriv --reuid=nobody --regid=nogroup --clear-groups -- "${run[@]}")
     fi
@@ -43,7 +32,8 @@ if [[ -z ${KUMORIAL_IM_WORK:-} ]]; then
     exit "$status"
 fi
 
-# From here on: the unprivileged user, in its own folder.
+# From here on: the unprivileged user, in its own folder, which the first part removes.
+source "$KUMORIAL_IM_WORK/e2e.sh"
 work=$KUMORIAL_IM_WORK
 cd "$work"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
@@ -53,8 +43,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR
 chmod 700 "$HOME" "$XDG_RUNTIME_DIR"
 export LANG=C.UTF-8 GSETTINGS_BACKEND=memory QT_QPA_PLATFORM=xcb QT_IM_MODULE=ibus
 
-bus_pid= ibus_pid= app_pid= other_pid=
-source "$work/xvfb.sh"
+bus_pid= ibus_pid= other_pid=
 cleanup() {
     local p
     for p in $app_pid $other_pid $ibus_pid $bus_pid; do
@@ -70,17 +59,6 @@ cleanup() {
     stop_xvfb
 }
 trap cleanup EXIT
-
-# Polls `$@` every 0.1 s until it succeeds; after `seconds` fails with `message`.
-wait_for() {
-    local seconds=$1 message=$2
-    shift 2
-    local end=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < end)) || fail "$message (waited ${seconds} s)"
-        sleep 0.1
-    done
-}
 
 start_xvfb || fail "no X display"
 setxkbmap -model jp106 -layout jp || fail "setxkbmap could not set the jp106 keyboard"
@@ -98,11 +76,11 @@ export DBUS_SESSION_BUS_ADDRESS=$address
 ibus-daemon --panel=disable --emoji-extension=disable >"$work/ibus.log" 2>&1 &
 ibus_pid=$!
 has_mozc() { ibus list-engine 2>/dev/null | grep -qw mozc-jp; }
-wait_for 20 "ibus does not list the mozc-jp engine: $(tail -3 "$work/ibus.log")" has_mozc
+wait_for "ibus to list the mozc-jp engine" 20 has_mozc
 # `ibus engine NAME` exits 1 even when it works; the engine it reports is what counts.
 ibus engine mozc-jp >/dev/null 2>&1 || true
 mozc_is_on() { [[ $(ibus engine 2>/dev/null) == mozc-jp ]]; }
-wait_for 10 "ibus did not take the mozc-jp engine" mozc_is_on
+wait_for "ibus to take the mozc-jp engine" 10 mozc_is_on
 
 keys() {
     xdotool key --delay 80 "$@"
@@ -161,7 +139,7 @@ start() {
     fi
     (cd "$dir" && exec ./kumorial doc.txt) >"$dir/log" 2>&1 &
     app_pid=$!
-    wait_for 20 "$scenario: no window appeared" has_window
+    wait_for "$scenario: the window" 20 has_window
     sleep 0.3
     focus_main
 }
@@ -268,12 +246,12 @@ keys space Return
 ime_off
 typed " abc"
 keys ctrl+s
-wait_for 10 "$scenario: no Save As dialog" has_dialog
+wait_for "$scenario: the Save As dialog" 10 has_dialog
 sleep 0.5
 keys ctrl+a
 typed doc.txt
 keys Return
-wait_for 10 "$scenario: the Save As dialog stayed open" no_dialog
+wait_for "$scenario: the Save As dialog to close" 10 no_dialog
 expect_saved "日本語 abc"
 exit_without_question
 done_scenario
@@ -289,7 +267,7 @@ keys ctrl+s
 expect_saved "abcかな"
 for opener in ctrl+f ctrl+h ctrl+o "alt+f a" "alt+e w" "alt+e b" "alt+e u" "alt+e o" "alt+v f" "alt+v k" "alt+h a"; do
     keys $opener
-    wait_for 10 "$scenario: $opener opened no dialog" has_dialog
+    wait_for "$scenario: the dialog of $opener" 10 has_dialog
     sleep 0.3
     close_with_escape "$opener"
     focus_main
@@ -298,7 +276,7 @@ xmessage -geometry +700+500 other >/dev/null 2>&1 &
 other_pid=$!
 other_window() { xdotool search --onlyvisible --class Xmessage 2>/dev/null | head -1; }
 has_other() { [[ -n $(other_window) ]]; }
-wait_for 10 "$scenario: the other program's window did not come up" has_other
+wait_for "$scenario: the other program's window" 10 has_other
 xdotool windowfocus --sync "$(other_window)" || fail "$scenario: could not focus the other window"
 sleep 0.3
 kill "$other_pid"
@@ -320,10 +298,10 @@ typed kana
 # Copy All has no key: its button, the twelfth of the main toolbar, in the window as it
 # first comes up.
 xdotool mousemove --window "$main_window" 359 34 click 1
-wait_for 10 "$scenario: no message box after a click at 359,34, where the Copy All button was" has_dialog
+wait_for "$scenario: a message box after a click at 359,34, where the Copy All button was" 10 has_dialog
 sleep 0.3
 keys Return
-wait_for 10 "$scenario: the Copy All message box did not close" no_dialog
+wait_for "$scenario: the Copy All message box to close" 10 no_dialog
 focus_main
 keys ctrl+End ctrl+v
 ime_off

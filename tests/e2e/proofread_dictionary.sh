@@ -5,10 +5,8 @@
 set -u
 program=$1
 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../support/e2e.sh"
-copy_program "$program"
+e2e_start "$program"
 # 「Javascriptでウィンドウを開き、3ヶ月使った。」 in code page 932 with CR LF, as the editor saves.
 printf 'Javascript\202\305\203E\203B\203\223\203h\203E\202\360\212J\202\253\201A3\203\226\214\216\216g\202\301\202\275\201B\015\012' >"$work/entry.txt"
 printf 'rules:\n  - expected: A\n  - pattern: b\n' >"$work/bad.yml"

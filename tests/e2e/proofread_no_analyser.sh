@@ -4,19 +4,9 @@
 # starts, lists a character finding of the document it opened, edits and saves.
 #   proofread_no_analyser.sh PATH_TO_KUMORIAL
 set -euo pipefail
-program=$1
-work=$(mktemp -d)
-app_pid=
-source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/e2e.sh"
-cleanup() {
-    [[ -n $app_pid ]] && kill -9 "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_start "$1"
 
-copy_program "$program"
 rm "$work/kumorial-mecab.so"
 printf 'ｶﾒﾗを買った。\r\n' | iconv -f UTF-8 -t CP932 >"$work/entry.txt"
 

@@ -5,19 +5,9 @@
 # The list's rows are read from the file KUMORIAL_FINDINGS_DUMP names.
 #   proofread_typed.sh PATH_TO_KUMORIAL
 set -euo pipefail
-program=$1
-work=$(mktemp -d)
-app_pid=
-source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/e2e.sh"
-cleanup() {
-    [[ -n $app_pid ]] && kill -9 "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_start "$1"
 
-copy_program "$program"
 # Without the analyser the word rules cannot run: that is the one reason to skip.
 printf 'これは食べれる。\r\n' | iconv -f UTF-8 -t CP932 >"$work/probe.txt"
 set +e

@@ -5,21 +5,11 @@
 #   3. answer No: the copy is kept as the backup and the next start asks nothing.
 #   recover_after_kill.sh PATH_TO_KUMORIAL
 set -euo pipefail
-program=$1
-work=$(mktemp -d)
-app_pid=
-source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/e2e.sh"
-cleanup() {
-    [[ -n $app_pid ]] && kill -9 "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_start "$1"
 
 start_xvfb || fail "no X display"
 
-copy_program "$program"
 export HOME=$work
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb

@@ -8,24 +8,11 @@
 #      program comes up to offer the second.
 #   recover_elsewhere.sh PATH_TO_KUMORIAL
 set -euo pipefail
-program=$1
-work=$(mktemp -d)
-pids=()
-source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/e2e.sh"
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill -9 "$pid" 2>/dev/null || true
-    done
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_start "$1"
 
 start_xvfb || fail "no X display"
 
-copy_program "$program"
 export HOME=$work
 export QT_QPA_PLATFORM=xcb
 # The copy is written one second after typing pauses.

@@ -4,22 +4,12 @@
 # exits later. B's settings must survive A's exit, and what A never changed stays as B
 # wrote it.   two_copies_settings.sh PATH_TO_KUMORIAL
 set -euo pipefail
-program=$1
-work=$(mktemp -d)
-pid_a= pid_b=
-source "$(dirname "$0")/../support/xvfb.sh"
 source "$(dirname "$0")/../support/e2e.sh"
-cleanup() {
-    [[ -n $pid_a ]] && kill "$pid_a" 2>/dev/null || true
-    [[ -n $pid_b ]] && kill "$pid_b" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
+e2e_start "$1"
+pid_a= pid_b=
 
 start_xvfb || fail "no X display"
 
-copy_program "$program"
 export HOME=$work
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
@@ -30,6 +20,7 @@ printf '[Settings]\r\nMostTopWindow=1\r\n[UserWord]\r\nWord00=(*^^*)\r\nWord01=(
 start() {
     (cd "$work" && exec ./kumorial) >>"$work/log" 2>&1 &
     started=$!
+    pids+=("$started")
 }
 # The visible top-level window of process $1 whose title is exactly $2.
 window_of() {

@@ -4,23 +4,11 @@
 # opens and closes the print dialog, exits through the File menu and checks the saved bytes and the Kumorial.ini written at
 # exit.   type_save_exit.sh PATH_TO_KUMORIAL
 set -euo pipefail
-program=$1
-work=$(mktemp -d)
-app_pid=
-source "$(dirname "$0")/../support/xvfb.sh"
-cleanup() {
-    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-    stop_xvfb
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/e2e.sh"
+e2e_start "$1"
 
 start_xvfb || fail "no X display"
 
-cp "$program" "$work/kumorial"
-# The modules the program loads on first use stand beside it.
-cp "$(dirname "$program")"/kumorial-*.so "$work/"
 printf '元の行\r\n' | iconv -f UTF-8 -t CP932 >"$work/entry.txt"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
@@ -28,13 +16,12 @@ export QT_QPA_PLATFORM=xcb
 app_pid=$!
 
 window=
-for _ in $(seq 150); do
+has_window() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
     window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up: $(cat "$work/log")"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no window appeared"
+    [[ -n $window ]]
+}
+wait_for "the main window" 15 has_window
 sleep 0.5
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.2
@@ -48,12 +35,11 @@ sleep 0.5
 # Printing comes from a module loaded on the first print command: its dialog opens.
 keys ctrl+p
 printing=
-for _ in $(seq 100); do
+has_print_dialog() {
     printing=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^印刷$' 2>/dev/null | head -1 || true)
-    [[ -n $printing ]] && break
-    sleep 0.1
-done
-[[ -n $printing ]] || fail "Ctrl+P opened no print dialog: $(cat "$work/log")"
+    [[ -n $printing ]]
+}
+wait_for "the print dialog after Ctrl+P" 10 has_print_dialog
 # A dialog can show before it takes the focus: Escape goes to it again until it closes.
 for _ in $(seq 10); do
     xdotool search --all --onlyvisible --pid "$app_pid" --name '^印刷$' >/dev/null 2>&1 || break
@@ -68,13 +54,8 @@ sleep 0.2
 keys alt+f
 keys x
 
-for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-    fail "the program did not exit through the File menu"
-fi
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for "the program to exit through the File menu" 10 ended
 wait "$app_pid" || fail "the program exited with status $?: $(cat "$work/log")"
 app_pid=
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from the build tree, under a different umask, time zone,
-# output folder and clock second, and requires the same bytes; checks that every time
-# stamp in it follows SOURCE_DATE_EPOCH; then runs Debian's and freedesktop.org's own
-# checkers on it: lintian (no error, no warning), appstreamcli, desktop-file-validate,
-# and man on both manual pages.
-#   check_package.sh BUILD_DIR [CPACK]
+# Builds the Debian package from the build tree again, under another umask, time zone,
+# output folder and clock second than the one build_package.sh made into FOLDER, and
+# requires the same bytes; checks that every time stamp in it follows SOURCE_DATE_EPOCH;
+# then runs Debian's and freedesktop.org's own checkers on the first: lintian (no error,
+# no warning), appstreamcli, desktop-file-validate, and man on both manual pages.
+#   check_package.sh BUILD_DIR CPACK FOLDER
 set -euo pipefail
 build=$1
-cpack=${2:-cpack}
+cpack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -21,8 +21,10 @@ package() {
     echo "${debs[0]}"
 }
 
+firsts=("$3"/kumorial_*.deb)
+[[ -f ${firsts[0]} ]] || fail "no kumorial_*.deb in $3"
+first=${firsts[0]}
 # Both builds without SOURCE_DATE_EPOCH: the changelog's date has to stand in for it.
-first=$(unset SOURCE_DATE_EPOCH; umask 022; export TZ=UTC; package first)
 # Files installed a second later carry other times unless the package ignores them.
 start=$(date +%s)
 for _ in $(seq 30); do

@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree, installs it with dpkg into an empty
-# root of its own and checks that the program, its icon, the menu entry, the manual
-# pages, the AppStream metadata, the README and the copyright and changelog files are
-# where the desktop, man and the packaging tools look for them.
-#   install_package.sh BUILD_DIR [CPACK]
+# Installs the Debian package built from the build tree (by build_package.sh, into FOLDER)
+# with dpkg into an empty root of its own and checks that the program, its icon, the menu
+# entry, the manual pages, the AppStream metadata, the README and the copyright and
+# changelog files are where the desktop, man and the packaging tools look for them.
+#   install_package.sh FOLDER
 set -euo pipefail
-build=$1
-cpack=${2:-cpack}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
-debs=("$work"/out/kumorial_*.deb)
-[[ -f ${debs[0]} ]] || fail "no kumorial_*.deb in the cpack output"
+debs=("$1"/kumorial_*.deb)
+[[ -f ${debs[0]} ]] || fail "no kumorial_*.deb in $1"
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)

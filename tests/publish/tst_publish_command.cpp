@@ -21,6 +21,7 @@
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
 #include "support/Files.h"
+#include "support/PublishAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,7 +167,7 @@ QString TestPublishCommand::restCreate(const QJsonObject& fields)
 
 bool TestPublishCommand::openRecent(const QString& title)
 {
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     bool found = false, shown = false;
     answerNext<RecentPostsDlg>([&](RecentPostsDlg* d) {
         shown = true;
@@ -198,7 +199,7 @@ void TestPublishCommand::answerPassword()
 
 bool TestPublishCommand::publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text)
 {
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     answerNext<PublishDlg>(std::move(act));
     fixture->frame()->router().dispatch(Cmd::Publish);
@@ -263,7 +264,7 @@ void TestPublishCommand::publishUpdateAndAskBeforeOverwriting()
         },
         &ok, &text));
     QVERIFY2(ok, qPrintable(text));
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QVERIFY(!text.isEmpty());
     QVERIFY(publisher->statusLabel()->text().contains(text));
     QVERIFY(publisher->openButton()->isVisible());
@@ -423,7 +424,7 @@ void TestPublishCommand::wrongPasswordChangesNothing()
     QVERIFY2(message.contains(QStringLiteral("投稿できませんでした")), qPrintable(message));
     // What the server said comes with it.
     QVERIFY2(message.contains(QStringLiteral("Incorrect username or password")), qPrintable(message));
-    QVERIFY(!fixture->frame()->publisher()->currentLink().linked());
+    QVERIFY(!publishController(fixture->frame())->currentLink().linked());
     QCOMPARE(fixture->pane().text(), QStringLiteral("題\r\n本文"));
     QVERIFY(!QFile::exists(fixture->inFolder(PostLinks::fileName())));
 }
@@ -445,7 +446,7 @@ void TestPublishCommand::recentPostOpensAndUpdates()
     QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
 
     QVERIFY(fixture->start());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     answerNext<QInputDialog>([](QInputDialog* d) {
         d->setTextValue(env("WP_APP_PASSWORD"));
         d->accept();
@@ -514,7 +515,7 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
     QString said;
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
     QVERIFY2(ok, qPrintable(said));
-    const PostLink link = fixture->frame()->publisher()->currentLink();
+    const PostLink link = publishController(fixture->frame())->currentLink();
     QVERIFY(link.linked());
     QCOMPARE(fixture->pane().text(), text); // the document keeps its paths
 
@@ -544,7 +545,7 @@ void TestPublishCommand::imagesGoUpOnceAndAreNamedByAddress()
     // Republished: the same addresses, where a second upload would have got new names.
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &said));
     QVERIFY2(ok, qPrintable(said));
-    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, link.postId);
+    QCOMPARE(publishController(fixture->frame())->currentLink().postId, link.postId);
     QCOMPARE(sources(), first);
 
     // A picture gone: nothing is sent, and the message names it.
@@ -583,7 +584,7 @@ void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost()
     QString text;
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY2(ok, qPrintable(text));
-    const PostLink link = fixture->frame()->publisher()->currentLink();
+    const PostLink link = publishController(fixture->frame())->currentLink();
     QVERIFY(link.linked());
 
     // The publish alone, with no edit after it, brings a copy that carries the post.
@@ -601,7 +602,7 @@ void TestPublishCommand::restoredUntitledDocumentUpdatesItsPost()
     answerNext<QMessageBox>(QMessageBox::Yes);
     QVERIFY(fixture->start());
     QVERIFY(fixture->view()->files().filePath.isEmpty());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QCOMPARE(publisher->currentLink().postId, link.postId);
     QCOMPARE(publisher->currentLink().accountId, link.accountId);
     QCOMPARE(publisher->currentLink().title, title);
@@ -715,7 +716,7 @@ void TestPublishCommand::everyChoiceOfTheDialogReachesTheBlog()
         &ok, &text));
     QVERIFY2(ok, qPrintable(text));
     QVERIFY2(question.contains(category), qPrintable(question));
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     const PostLink link = publisher->currentLink();
     QCOMPARE(link.status, PostStatus::Scheduled);
     QVERIFY2(publisher->statusLabel()->text().startsWith(resString(Str::StatusScheduled)),

@@ -15,6 +15,7 @@
 #include "shell/view/CKumorialView.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
+#include "support/PublishAccess.h"
 #include "support/ScriptedServer.h"
 
 #include <QCheckBox>
@@ -159,7 +160,7 @@ void TestPublishDialogs::filesHoldNo(const QString& secret)
 void TestPublishDialogs::accountsAddTestEditRemove()
 {
     QVERIFY(fixture->start());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     const QString secret = QStringLiteral("abcd EFGH 1234 ijkl");
     StoredAccount first;
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
@@ -409,7 +410,7 @@ void TestPublishDialogs::publishDialogStartsFromTheDocument()
     const StoredAccount other = addAccount(QStringLiteral("別のブログ"), BlogKind::XmlRpc);
     const StoredAccount linked = addAccount(QStringLiteral("日記"), BlogKind::WordPress);
     QVERIFY(fixture->start({path}));
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     publisher->passwords().keepForRun(other.passwordKey(), QStringLiteral("p1"));
     publisher->passwords().keepForRun(linked.passwordKey(), QStringLiteral("p2"));
 
@@ -485,7 +486,7 @@ void TestPublishDialogs::failedPublishSaysWhyAndKeepsNoLink()
         d->setControlText(ControlIds::PublishTags, QStringLiteral("x、y, x"));
         d->accept();
     });
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     fixture->frame()->router().dispatch(Cmd::Publish);
     QVERIFY(finished.wait(30000));
@@ -525,7 +526,7 @@ void TestPublishDialogs::cancelInTheStatusBarStopsASilentServer()
     });
     // Closed while its categories are still on the way.
     answerNext<PublishDlg>([](PublishDlg* d) { d->accept(); });
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     fixture->frame()->router().dispatch(Cmd::Publish);
     QTRY_VERIFY_WITH_TIMEOUT(publisher->cancelButton()->isVisible() &&
@@ -566,7 +567,7 @@ void TestPublishDialogs::aSilentKeyringLeavesTheWindowFree()
         QSKIP("needs a keyring of the test's own");
     addAccount(QStringLiteral("日記"), BlogKind::WordPress);
     QVERIFY(fixture->start());
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     fixture->pane().setText(QStringLiteral("題\r\n本文"));
     daemon.stop();
     // While the keyring says nothing, the window takes commands: another publish is told to
@@ -603,7 +604,7 @@ void TestPublishDialogs::theOldPasswordStaysUntilTheNewOneIsWritten()
                 [&](PasswordStore::Saved saved) { written = saved == PasswordStore::Saved::InKeyring; });
     QVERIFY(QTest::qWaitFor([&] { return written; }, 15000));
     QVERIFY(fixture->start());
-    fixture->frame()->publisher()->passwords().setTimeoutMs(2000);
+    publishController(fixture->frame())->passwords().setTimeoutMs(2000);
     daemon.stop();
     answerNext<AccountsDlg>([&](AccountsDlg* list) {
         answerNext<AccountDlg>([](AccountDlg* d) {

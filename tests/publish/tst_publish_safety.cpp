@@ -18,6 +18,7 @@
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
 #include "support/Files.h"
+#include "support/PublishAccess.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -115,7 +116,7 @@ StoredAccount TestPublishSafety::addAccount(BlogKind kind, const QString& blog)
 
 void TestPublishSafety::signIn(const StoredAccount& account)
 {
-    fixture->frame()->publisher()->passwords().keepForRun(account.passwordKey(), QStringLiteral("pw"));
+    publishController(fixture->frame())->passwords().keepForRun(account.passwordKey(), QStringLiteral("pw"));
 }
 
 QJsonObject TestPublishSafety::state(const QString& blog)
@@ -146,7 +147,7 @@ bool TestPublishSafety::held(const QString& blog)
 
 bool TestPublishSafety::publish(std::function<void(PublishDlg*)> act, bool* ok, QString* text)
 {
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
     answerNext<PublishDlg>(std::move(act));
     fixture->frame()->router().dispatch(Cmd::Publish);
@@ -188,7 +189,7 @@ void TestPublishSafety::aLateAnswerGoesToTheDocumentThatAsked()
     QVERIFY(fixture->start());
     signIn(account);
     fixture->pane().setText(QStringLiteral("遅い答え\r\n本文"));
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QSignalSpy finished(publisher, &PublishController::publishFinished);
 
     // The blog holds its answer until the document has changed.
@@ -241,7 +242,7 @@ void TestPublishSafety::aPostOnAnotherBlogIsNeverUpdated()
     QString text;
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY2(ok, qPrintable(text));
-    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, QStringLiteral("1"));
+    QCOMPARE(publishController(fixture->frame())->currentLink().postId, QStringLiteral("1"));
     QCOMPARE(state(QStringLiteral("movedA")).value(u"uploads").toInt(), 1);
 
     // The account's site is changed to blog B: the same post ID names B's own post there.
@@ -272,7 +273,7 @@ void TestPublishSafety::aPostOnAnotherBlogIsNeverUpdated()
                  .toString()
                  .contains(QStringLiteral("/movedB/media/")),
              qPrintable(postOf(b, QStringLiteral("2")).value(u"content").toString()));
-    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, QStringLiteral("2"));
+    QCOMPARE(publishController(fixture->frame())->currentLink().postId, QStringLiteral("2"));
 }
 
 void TestPublishSafety::editsOnTheBlogAreSeenWithoutATime()
@@ -286,7 +287,7 @@ void TestPublishSafety::editsOnTheBlogAreSeenWithoutATime()
     QString text;
     QVERIFY(publish([](PublishDlg* d) { d->accept(); }, &ok, &text));
     QVERIFY2(ok, qPrintable(text));
-    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, QStringLiteral("1"));
+    QCOMPARE(publishController(fixture->frame())->currentLink().postId, QStringLiteral("1"));
 
     // Another writer edits the post on the blog; the server gives no modification time.
     control({{"blog", "notime"}, {"post", QJsonObject{{"id", "1"}, {"content", "ブログで直した"}}}});
@@ -352,7 +353,7 @@ void TestPublishSafety::aLostAnswerIsFoundInsteadOfPostedTwice()
     const QJsonObject after = state(blog);
     QCOMPARE(after.value(u"creates").toInt(), made);
     QCOMPARE(postOf(after, QStringLiteral("1")).value(u"content").toString(), QStringLiteral("本文、続き"));
-    QCOMPARE(fixture->frame()->publisher()->currentLink().postId, QStringLiteral("1"));
+    QCOMPARE(publishController(fixture->frame())->currentLink().postId, QStringLiteral("1"));
     QCOMPARE(PostLinks::find(ProfileStore(fixture->inFolder(PostLinks::fileName())), path).postId,
              QStringLiteral("1"));
 }
@@ -363,7 +364,7 @@ void TestPublishSafety::closingWhileAPostIsOnItsWayAsks()
     const StoredAccount account = addAccount(BlogKind::WordPress, QStringLiteral("closing"));
     QVERIFY(fixture->start());
     signIn(account);
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     QVERIFY(publisher->mayClose()); // nothing on its way
     fixture->pane().setText(QStringLiteral("閉じる前に\r\n本文"));
     QSignalSpy finished(publisher, &PublishController::publishFinished);
@@ -373,7 +374,8 @@ void TestPublishSafety::closingWhileAPostIsOnItsWayAsks()
     QVERIFY(held(QStringLiteral("closing")));
     QString question;
     answerNext<QMessageBox>(QMessageBox::No, &question);
-    QVERIFY(!publisher->mayClose());
+    QVERIFY(!fixture->frame()->close()); // the window asks the blog code first
+    QVERIFY(fixture->frame()->isVisible());
     QVERIFY2(question.contains(QStringLiteral("閉じますか")), qPrintable(question));
     // Closed anyway: the post goes no further from here, and whether it stands is unknown.
     answerNext<QMessageBox>(QMessageBox::Yes);
@@ -450,7 +452,7 @@ void TestPublishSafety::aPictureShowsItsProgressWithCancel()
     TestSupport::writeBytes(big, QByteArray(4 * 1024 * 1024, 'p'));
     QVERIFY(fixture->start());
     signIn(account);
-    PublishController* publisher = fixture->frame()->publisher();
+    PublishController* publisher = publishController(fixture->frame());
     fixture->pane().setText(QStringLiteral("進み具合\r\n<img src=\"%1\">").arg(big));
     // The blog holds the picture once it has all of it: what went is on the bar by then.
     control({{"blog", "progress"}, {"hold", true}});

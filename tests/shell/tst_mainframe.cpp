@@ -7,9 +7,8 @@
 #include "shell/dialogs/DialogBuilder.h"
 #include "shell/frame/CMainFrame.h"
 #include "shell/framework/ActionSet.h"
+#include "shell/framework/ModuleEntries.h"
 #include "shell/framework/QtEditPane.h"
-#include "shell/publish/PublishController.h"
-#include "shell/publish/PublishModule.h"
 #include "shell/view/CKumorialView.h"
 #include "shell/view/ViewPrinting.h"
 #include "support/DialogAnswers.h"
@@ -403,7 +402,7 @@ void TestMainFrame::blogCommandsLoadOnFirstUse()
     QVERIFY(!publishStatus());
     for (const Cmd::Id id : CMainFrame::PublishCommands)
         QVERIFY2(frame()->router().query(id).enabled, qPrintable(QString::number(id)));
-    PublishController* publisher = frame()->publisher();
+    Publisher* publisher = frame()->publisher();
     QVERIFY(publisher);
     QVERIFY(publishStatus());
     QCOMPARE(frame()->publisher(), publisher);
@@ -411,12 +410,10 @@ void TestMainFrame::blogCommandsLoadOnFirstUse()
     // ...and the frame routes every command that code handles.
     CommandMap registered;
     CKumorialView* view = frame()->view();
-    PublishController* made = nullptr;
-    const std::unique_ptr<QObject> second(
+    const std::unique_ptr<Publisher> second(
         kumorial_make_publisher({app->profile(), view->files(), view->paneWidget()->pane(),
-                                 *frame()->statusBar(), frame(), &view->formats(), registered},
-                                made));
-    QCOMPARE(static_cast<QObject*>(made), second.get());
+                                 *frame()->statusBar(), frame(), &view->formats(), registered}));
+    QVERIFY(second);
     QStringList missing;
     for (int id = 0; id <= 0xFFFF; ++id)
         if (registered.find(Cmd::Id(id)) && !std::ranges::count(CMainFrame::PublishCommands, Cmd::Id(id)))

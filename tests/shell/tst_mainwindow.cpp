@@ -62,8 +62,8 @@ void TestMainWindow::menuBarIsComplete()
     QStringList titles;
     for (QAction* a : app->mainFrame()->menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "書式", "ヘルプ(&H)", "ブログ(&B)",
-                                  "校正(&K)"}));
+    QCOMPARE(titles, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "書式", "ブログ(&B)", "校正(&K)",
+                                  "ヘルプ(&H)"}));
     ActionSet* actions = app->mainFrame()->actionSet();
     QCOMPARE(actions->action(Cmd::FileNew)->text(), QStringLiteral("新規作成\tCtrl+N(&N)"));
     QCOMPARE(actions->action(Cmd::BaseImage)->text(), QStringLiteral("画像(G)"));

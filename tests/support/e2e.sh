@@ -1,9 +1,46 @@
-# Sourced by the end-to-end scripts after they set `work`: fail ends the script with a message
-# and the program's log ($work/log, when there is one); wait_for polls with a deadline.
+# What the end-to-end scripts share, sourced first thing:
+#   source "$(dirname "$0")/../support/e2e.sh"
+#   e2e_start "$1"
+# e2e_start makes the script's work folder ($work), copies the program named in $1 into it
+# with the modules it loads on first use ($work/kumorial), and sets the clean-up at exit:
+# it kills the program copies the script started (the process in app_pid and those in the
+# array pids), runs what the script added with at_exit, stops the X server that start_xvfb
+# (xvfb.sh, sourced here) started, and removes the folder.
+# fail ends the script with a message and the program's log ($work/log, when there is one);
+# wait_for WHAT SECONDS COMMAND... polls with a deadline.
+
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+work=
+app_pid=
+pids=()
+_e2e_at_exit=()
+
+# Runs the command given, as one string, at exit, before the X server stops.
+at_exit() {
+    _e2e_at_exit+=("$1")
+}
+
+_e2e_clean_up() {
+    local pid hook
+    for pid in $app_pid "${pids[@]}"; do
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    for hook in "${_e2e_at_exit[@]}"; do
+        eval "$hook" || true
+    done
+    stop_xvfb
+    [[ -n $work && -d $work ]] && rm -rf "$work"
+}
+
+e2e_start() {
+    work=$(mktemp -d)
+    trap _e2e_clean_up EXIT
+    copy_program "$1"
+}
 
 fail() {
     echo "e2e: $*" >&2
-    [[ -f $work/log ]] && sed 's/^/e2e log: /' "$work/log" >&2
+    [[ -n $work && -f $work/log ]] && sed 's/^/e2e log: /' "$work/log" >&2
     exit 1
 }
 
@@ -31,12 +68,12 @@ map_characters() {
     done < <(for ((j = 0; j < ${#hex}; j += 8)); do echo "${hex:j+2:6}"; done | sort -u)
 }
 
-# Waits up to $2 seconds for the command after them to succeed; $1 says what for.
+# Polls the command after the first two arguments every 0.1 s until it succeeds; after
+# $2 seconds of polling fails, saying that it waited for $1.
 wait_for() {
-    local what=$1 seconds=$2
+    local what=$1 seconds=$2 i
     shift 2
-    local tries=$((seconds * 10))
-    for ((i = 0; i < tries; i++)); do
+    for ((i = 0; i < seconds * 10; i++)); do
         "$@" && return 0
         sleep 0.1
     done

@@ -55,6 +55,9 @@ start_wordpress() {
     WP_URL="http://127.0.0.1:$port/"
     local sock=$WP_RUN/db.sock
 
+    # The server's temporary files stay in the run's folder: in the system's shared one, two
+    # servers on one machine can take the same names.
+    mkdir "$WP_RUN/tmp"
     # --defaults-file has to be the first option of every MariaDB program.
     cat >"$WP_RUN/my.cnf" <<CNF
 [client]
@@ -66,6 +69,7 @@ datadir=$WP_RUN/db
 socket=$sock
 pid-file=$WP_RUN/db.pid
 log-error=$WP_RUN/db.err
+tmpdir=$WP_RUN/tmp
 skip-networking
 skip-name-resolve
 innodb_buffer_pool_size=32M

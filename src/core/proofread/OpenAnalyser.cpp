@@ -9,18 +9,8 @@ namespace Proofread {
 
 std::unique_ptr<Analyser> openAnalyser(QString* problem)
 {
-    OpenAnalyser open = kumorial_open_analyser;
-    QString loadProblem;
-    if (!open)
-        open =
-            reinterpret_cast<OpenAnalyser>(Modules::resolve("mecab", "kumorial_open_analyser", &loadProblem));
-    if (!open) {
-        // The module cannot load without the library it is built on.
-        if (problem)
-            *problem = QStringLiteral("libmecab2");
-        return nullptr;
-    }
-    return std::unique_ptr<Analyser>(open(problem));
+    const OpenAnalyser open = Modules::entry(Modules::Analyser, kumorial_open_analyser, problem);
+    return open ? std::unique_ptr<Analyser>(open(problem)) : nullptr;
 }
 
 } // namespace Proofread

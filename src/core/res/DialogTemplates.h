@@ -34,7 +34,7 @@ enum class ControlKind {
     CheckBox,
     RadioButton, // the radio buttons of one dialog form one group
     ListBox,
-    Table, // rows of editable cells under headings, the text's tab-separated parts
+    Table,    // rows of editable cells under headings, the text's tab-separated parts
     DateTime, // a date and a time of day
 };
 

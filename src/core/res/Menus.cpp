@@ -119,10 +119,11 @@ constexpr MenuNode proofreadMenu[] = {
     item(u"校正の設定...", Cmd::ProofreadSettings), item(u"辞書を読み込む...", Cmd::ImportDictionary),
 };
 
+// Help stands last, as on every desktop.
 constexpr MenuNode menuBar[] = {
-    popup(u"ファイル(&F)", fileMenu),  popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
-    popup(u"書式", formatMenu),        popup(u"ヘルプ(&H)", helpMenu), popup(u"ブログ(&B)", blogMenu),
-    popup(u"校正(&K)", proofreadMenu),
+    popup(u"ファイル(&F)", fileMenu), popup(u"編集(&E)", editMenu),   popup(u"表示(&V)", viewMenu),
+    popup(u"書式", formatMenu),       popup(u"ブログ(&B)", blogMenu), popup(u"校正(&K)", proofreadMenu),
+    popup(u"ヘルプ(&H)", helpMenu),
 };
 } // namespace
 

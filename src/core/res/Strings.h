@@ -273,6 +273,13 @@ inline constexpr int RecentNoMore = 20674;
 inline constexpr int PublishUploadingOne = 20675; // %1 the account's name, %2 which picture, %3 how many
 inline constexpr int PublishFeaturedDialog = 20676;
 inline constexpr int PublishImageFilter = 20677;
+// Modules loaded on first use: what the writer knows each as, and why one cannot be used.
+inline constexpr int ModulePublishing = 20750;
+inline constexpr int ModulePrinting = 20751;
+inline constexpr int ModuleAnalyser = 20752;
+inline constexpr int ModuleNotFound = 20753;   // %1 the part, %2 the module's file, %3 the package
+inline constexpr int ModuleCannotLoad = 20754; // %1 the part, %2 the loader's reason, %3 the packages
+inline constexpr int ModuleMismatch = 20755;   // %1 the part, %2 the module's path
 // Hatena Blog and Fotolife: what each refusal asks the writer to check.
 inline constexpr int HatenaBadRequest = 20800;       // 400
 inline constexpr int HatenaUnauthorized = 20801;     // 401

@@ -3,10 +3,13 @@
 #include "core/base/CodePage.h"
 #include "core/base/FileSync.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
 #include <limits>
 
@@ -444,6 +447,10 @@ void ProfileText::writeInt(const QString& section, const QString& key, int value
 
 ProfileStore::ProfileStore(QString path) : filePath(std::move(path)) {}
 
+ProfileStore::ProfileStore(ProfileStore&&) noexcept = default;
+ProfileStore& ProfileStore::operator=(ProfileStore&&) noexcept = default;
+ProfileStore::~ProfileStore() = default;
+
 ProfileStore ProfileStore::inMemory(QByteArrayView bytes)
 {
     ProfileStore store;
@@ -505,10 +512,16 @@ int ProfileStore::readInt(const QString& section, const QString& key, int defaul
 
 bool ProfileStore::writeString(const QString& section, const QString& key, const QString& value)
 {
-    refresh();
+    if (batchDepth > 0 || memoryOnly) {
+        refresh();
+        contents.writeString(section, key, value);
+        dirty = true;
+        return batchDepth > 0 || commit();
+    }
+    beginBatch();
     contents.writeString(section, key, value);
     dirty = true;
-    return batchDepth > 0 || commit();
+    return endBatch();
 }
 
 bool ProfileStore::writeInt(const QString& section, const QString& key, int value)
@@ -540,20 +553,47 @@ bool ProfileStore::commit()
     return true;
 }
 
-ProfileStore::Batch::Batch(ProfileStore& s) : store(s)
+void ProfileStore::beginBatch()
 {
+    if (batchDepth++ > 0 || memoryOnly)
+        return;
+    // Held from the read to the replacement: a copy that replaced the file in between would
+    // lose what it wrote. A lock that cannot be had (a folder that cannot be written, or one
+    // held past its time) leaves the batch to go on as it would without locks.
+    lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
+    lock->setStaleLockTime(StaleLockMs);
+    // Another copy holds it for the few milliseconds of its own batch: polled at short
+    // intervals, where QLockFile's own wait would sleep a tenth of a second at the least.
+    const QDeadlineTimer deadline(LockWaitMs);
+    for (int pause = 1; !lock->tryLock(0); pause = std::min(2 * pause, 50)) {
+        if (lock->error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            lock.reset();
+            break;
+        }
+        QThread::msleep(pause);
+    }
     // Read before the batch starts: inside it refresh() keeps the copy in memory, and a copy
     // from an earlier read would write back a file that others have changed since. Size
     // and time can miss an edit made within the same tick, so the file is read afresh.
-    if (store.batchDepth == 0) {
-        store.loaded = false;
-        store.refresh();
-    }
-    ++store.batchDepth;
+    loaded = false;
+    refresh();
+}
+
+bool ProfileStore::endBatch()
+{
+    if (--batchDepth > 0)
+        return true;
+    const bool ok = !dirty || commit();
+    lock.reset();
+    return ok;
+}
+
+ProfileStore::Batch::Batch(ProfileStore& s) : store(s)
+{
+    store.beginBatch();
 }
 
 ProfileStore::Batch::~Batch()
 {
-    if (--store.batchDepth == 0 && store.dirty)
-        store.commit();
+    store.endBatch();
 }

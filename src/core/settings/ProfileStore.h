@@ -5,8 +5,11 @@
 #include <QDateTime>
 #include <QString>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QLockFile;
 
 // The settings file: an INI file read and written by section and key.
 //
@@ -96,6 +99,9 @@ public:
     static constexpr int MaxValueLength = ProfileText::MaxValueLength;
 
     explicit ProfileStore(QString path = {});
+    ProfileStore(ProfileStore&&) noexcept;
+    ProfileStore& operator=(ProfileStore&&) noexcept;
+    ~ProfileStore();
     // A store over `bytes` and no file: reads and writes stay in memory (see bytes()).
     static ProfileStore inMemory(QByteArrayView bytes);
     // What a write would put into the file now.
@@ -113,7 +119,10 @@ public:
     bool writeInt(const QString& section, const QString& key, int value);
 
     // The writes made while a Batch lives reach the file as one replacement when the
-    // outermost Batch ends.
+    // outermost Batch ends. From the outermost Batch's start, which reads the file afresh,
+    // to that replacement, a lock file beside the settings file keeps other copies of the
+    // program from replacing it between: what they wrote meanwhile is never lost. A lone
+    // write is a batch of its own.
     class Batch {
     public:
         explicit Batch(ProfileStore& store);
@@ -125,7 +134,15 @@ public:
         ProfileStore& store;
     };
 
+    // A lock older than this was left by a copy that died or hangs, and is taken over.
+    static constexpr int StaleLockMs = 10000;
+    // How long a batch waits for another copy's lock (which turns stale meanwhile) before
+    // it writes without it.
+    static constexpr int LockWaitMs = StaleLockMs + 1000;
+
 private:
+    void beginBatch();
+    bool endBatch();
     void refresh() const;
     bool commit();
 
@@ -138,4 +155,5 @@ private:
     mutable QDateTime loadedTime;
     int batchDepth = 0;
     bool dirty = false;
+    std::unique_ptr<QLockFile> lock;
 };

@@ -1,8 +1,5 @@
 #include "shell/frame/CMainFrame.h"
 
-#include "shell/publish/PublishController.h"
-#include "shell/publish/PublishModule.h"
-
 #include "core/base/Modules.h"
 #include "core/document/FileCommands.h"
 #include "core/frame/Placement.h"
@@ -14,6 +11,7 @@
 #include "shell/framework/ActionSet.h"
 #include "shell/framework/BarState.h"
 #include "shell/framework/LockIndicators.h"
+#include "shell/framework/ModuleEntries.h"
 #include "shell/framework/PlainText.h"
 #include "shell/framework/QtEditPane.h"
 #include "shell/framework/QtPrompts.h"
@@ -96,8 +94,7 @@ CMainFrame::~CMainFrame()
     liveCounts.reset();
     delete previewDock;
     delete findingsDock;
-    publishController = nullptr;
-    publishOwner.reset();
+    publishController.reset();
     viewObject.reset();
     writeFrameKeys();
 }
@@ -124,14 +121,16 @@ void CMainFrame::createView(const QStringList& arguments)
     viewObject->initialUpdate(this, arguments);
     // A restored untitled copy tied to a blog post: the blog code takes the tie now, so that
     // a save or a new document moves or drops it as it does for any other.
-    if (viewObject->files().hasWaitingCompanionState())
-        publisher();
+    if (viewObject->files().hasWaitingCompanionState() && !publisher())
+        messagePane->setText(publishProblem);
     for (const Cmd::Id id : PublishCommands)
         frameCommands.on(
             id,
             [this, id] {
-                if (!publisher())
+                if (!publisher()) {
+                    prompts().messageBox(publishProblem, Prompts::Buttons::Ok);
                     return;
+                }
                 if (const CommandMap::Entry* entry = publishCommands.find(id); entry && entry->handler)
                     entry->handler();
             },
@@ -150,24 +149,17 @@ void CMainFrame::createView(const QStringList& arguments)
     viewObject->paneWidget()->setFocus();
 }
 
-PublishController* CMainFrame::publisher()
+Publisher* CMainFrame::publisher()
 {
     if (publishController || !viewObject)
-        return publishController;
-    MakePublisher make = kumorial_make_publisher;
-    QString problem;
+        return publishController.get();
+    const MakePublisher make = Modules::entry(Modules::Publish, kumorial_make_publisher, &publishProblem);
     if (!make)
-        make =
-            reinterpret_cast<MakePublisher>(Modules::resolve("publish", "kumorial_make_publisher", &problem));
-    if (!make) {
-        qWarning("kumorial: the blog commands cannot be loaded: %s", qUtf8Printable(problem));
-        statusBar()->showMessage(problem);
         return nullptr;
-    }
-    publishOwner.reset(make({profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(),
-                             this, &viewObject->formats(), publishCommands},
-                            publishController));
-    return publishController;
+    publishProblem.clear();
+    publishController.reset(make({profile, viewObject->files(), viewObject->paneWidget()->pane(),
+                                  *statusBar(), this, &viewObject->formats(), publishCommands}));
+    return publishController.get();
 }
 
 void CMainFrame::placeWindow()
@@ -422,6 +414,11 @@ void CMainFrame::SaveBarState()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     SaveBarState();
+    // A publish under way is the blog code's to settle (or to ask about) before anything goes.
+    if (publishController && !publishController->mayClose()) {
+        event->ignore();
+        return;
+    }
     if (viewObject && !viewObject->QuerySaveChanges()) {
         event->ignore();
         return;

@@ -19,7 +19,7 @@ class FindingsDock;
 class LiveCounts;
 class PreviewDock;
 class ProofreadSettingsController;
-class PublishController;
+class Publisher;
 class LockIndicators;
 class ProfileStore;
 class Prompts;
@@ -40,8 +40,10 @@ public:
     void createView(const QStringList& arguments);
 
     CKumorialView* view() const { return viewObject.get(); }
-    // The blog commands, loaded on first use; null when their module cannot be loaded.
-    PublishController* publisher();
+    // The blog commands, loaded on first use; null when their module cannot be loaded, with
+    // the reason in publisherProblem().
+    Publisher* publisher();
+    const QString& publisherProblem() const { return publishProblem; }
     // The commands the blog module handles, registered ahead of it.
     static constexpr std::array<Cmd::Id, 3> PublishCommands = {Cmd::Publish, Cmd::BlogAccountsDialog,
                                                                Cmd::RecentPosts};
@@ -113,8 +115,8 @@ private:
     std::unique_ptr<QtPrompts> promptsObject;
     std::unique_ptr<CKumorialView> viewObject;
     // Made on the first blog command, for the view whose document it publishes; gone before it.
-    std::unique_ptr<QObject> publishOwner;
-    PublishController* publishController = nullptr;
+    std::unique_ptr<Publisher> publishController;
+    QString publishProblem;
     std::unique_ptr<ProofreadSettingsController> proofreadSettingsObject;
     CommandMap publishCommands;
     CommandRouter commandRouter;

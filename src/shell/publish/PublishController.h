@@ -6,6 +6,7 @@
 #include "core/publish/PostLinks.h"
 #include "core/publish/PublishPlan.h"
 #include "core/settings/ProfileStore.h"
+#include "shell/framework/ModuleEntries.h"
 #include "shell/publish/AccountsDlg.h"
 #include "shell/publish/BlogWorker.h"
 #include "shell/publish/PasswordStore.h"
@@ -35,7 +36,7 @@ class RecentPostsDlg;
 //
 // It is also the document's companion: a document's tie to its post goes with it, and a
 // publish's result goes to the document that started it, wherever that has gone.
-class PublishController : public QObject, public DocumentCompanion {
+class PublishController : public QObject, public DocumentCompanion, public Publisher {
     Q_OBJECT
 public:
     PublishController(ProfileStore& settings, FileCommands& files, EditPane& pane, QStatusBar& bar,
@@ -50,7 +51,7 @@ public:
     void OpenRecentPost();
     // Whether the window may close: while a post is on its way to the blog, the writer is
     // asked, since closing may leave its outcome unknown.
-    bool mayClose();
+    bool mayClose() override;
     // A command is under way (the blog, the keyring or a publish between its steps).
     bool busy() const;
 

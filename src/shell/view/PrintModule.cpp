@@ -1,4 +1,4 @@
-#include "shell/view/PrintModule.h"
+#include "shell/framework/ModuleEntries.h"
 
 #include "shell/framework/QtEditPane.h"
 #include "shell/view/ViewPrinting.h"

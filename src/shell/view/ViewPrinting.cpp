@@ -1,8 +1,9 @@
 #include "shell/view/CKumorialView.h"
 
 #include "core/base/Modules.h"
+#include "core/base/Prompts.h"
+#include "shell/framework/ModuleEntries.h"
 #include "shell/framework/QtEditPane.h"
-#include "shell/view/PrintModule.h"
 
 // Defined where printing is linked into the program (the tests); otherwise the module is
 // loaded.
@@ -12,13 +13,10 @@ void CKumorialView::registerPrintCommands()
 {
     for (const Cmd::Id id : {Cmd::FilePrint, Cmd::FilePrintDirect, Cmd::FilePrintPreview}) {
         commandMap.on(id, [this, id] {
-            static RunPrintCommand run = kumorial_run_print_command;
             QString problem;
-            if (!run)
-                run = reinterpret_cast<RunPrintCommand>(
-                    Modules::resolve("print", "kumorial_run_print_command", &problem));
+            const RunPrintCommand run = Modules::entry(Modules::Print, kumorial_run_print_command, &problem);
             if (!run) {
-                qWarning("kumorial: printing cannot be loaded: %s", qUtf8Printable(problem));
+                prompts.messageBox(problem, Prompts::Buttons::Ok);
                 return;
             }
             // The text is taken now: the dialogs are modal, and the pane's text cannot change under them.
