@@ -459,6 +459,14 @@ void TestProofread::analyserRules_data()
         u"次の文字を指定できます: '+' 拡張する、'-' 切り詰める。\n結果を表示します。"_qs, {});
     row("an entry without 。: its lines vote", "mixed-style",
         u"旅の記録\n今日は雨だった\n明日は晴れます\n本を読んだ"_qs, {u"3:4-8"_qs});
+    row("a verb asking か names a question; だろうか still states", "mixed-style",
+        u"値を指定します。\nwhence\nオフセットをどこからにするか。指定できる値は次のとおりです。\n明日は晴れるだろうか。"_qs,
+        {u"4:4-10"_qs});
+    row("a name over a gloss is a definition, even alone", "mixed-style",
+        u"ファイルを説明します。\nRCS/.rcsfreeze.log\nログ。最新のものが先頭になる。\n以上です。"_qs, {});
+    row("a command over a sentence: the sentence votes", "mixed-style",
+        u"インストールします。\nsudo apt install foo\nこれで使えるようになる。\n以上です。"_qs,
+        {u"3:10-12"_qs});
 
     row("サーバ, 行ないます, 全て", "spelling-variant",
         u"サーバーを再起動します。その後でサーバーの設定とサーバのログを確認します。設定を行います。確認を行"

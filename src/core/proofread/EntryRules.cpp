@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <QVarLengthArray>
+#include <utility>
 
 namespace Proofread {
 namespace {
@@ -42,6 +43,8 @@ struct StyleVotes : RuleFacts {
     QList<Vote> votes;
     Ending ending = Ending::Empty; // whether the line's text ends a sentence
     bool listItem = false;         // led by a list mark
+    bool nameOnly = false;         // no kana or kanji: an option, a file, a command
+    bool opensWithGloss = false;   // the first sentence ends in a noun (ログ。)
     bool mixed() const
     {
         return std::any_of(votes.begin(), votes.end(),
@@ -80,6 +83,12 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
     facts.listItem = isListLine(line);
     if (facts.listItem)
         return;
+    if (facts.ending == Ending::Open) {
+        facts.nameOnly = true;
+        for (qsizetype i = 0; i <= last && facts.nameOnly; i += widthAt(text, i))
+            facts.nameOnly = line.isSkipped(i) || !isJapaneseLetter(codePointAt(text, i));
+    }
+    bool firstSentence = true;
     for (const Span& sentence : line.sentences()) {
         QVarLengthArray<const Token*, 64> words;
         int quoted = 0;
@@ -92,10 +101,19 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
                 words.append(&t);
         }
         qsizetype last = words.size() - 1;
-        while (last >= 0 && (words[last]->pos == Pos::Symbol ||
-                             (words[last]->pos == Pos::Particle && words[last]->subtype.contains(u"終助詞"))))
+        bool question = false;
+        while (last >= 0 && (words[last]->pos == Pos::Symbol || (words[last]->pos == Pos::Particle &&
+                                                                 words[last]->subtype.contains(u"終助詞")))) {
+            question = question || words[last]->surface == u"か"_qs;
             --last;
+        }
+        if (std::exchange(firstSentence, false))
+            facts.opensWithGloss = last >= 0 && words[last]->pos == Pos::Noun;
         if (last < 0 || !isPredicate(*words[last]))
+            continue;
+        // A bare verb or adjective asking か names a question rather than stating (どこからにするか,
+        // 何を選ぶか): a gloss or a rhetorical turn that either style writes so.
+        if (question && words[last]->pos != Pos::Auxiliary)
             continue;
         // A sentence the line leaves at a comma goes on in what follows (a command, a quote).
         qsizetype end = sentence.end - 1;
@@ -222,6 +240,12 @@ void leaveOutListItems(const EntryCheck& entry, QList<bool>& votes)
                 votes[k] = false;
         i = end;
     }
+    // A name alone on its line (a file, an option) over a gloss that opens with a noun is a
+    // definition, even the only one: RCS/.log, then ログ。最新のものが先頭になる。
+    for (qsizetype i = 0; i + 1 < count; ++i)
+        if (facts[i] && facts[i]->nameOnly && facts[i + 1] && !facts[i + 1]->listItem &&
+            facts[i + 1]->ending == Ending::Closed && facts[i + 1]->opensWithGloss && !facts[i + 1]->mixed())
+            votes[i + 1] = false;
 }
 
 } // namespace
