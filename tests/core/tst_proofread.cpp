@@ -387,6 +387,16 @@ void TestProofread::analyserRules_data()
         u"同意しなかった場合は、チェックは行われない。入力が空のときは、標準入力が読まれる。"
         u"というのは、サーバは普通、一覧を持つからです。"_qs,
         {});
+    row("a question, a quoted clause, と同じ, 事前に, 方向に, quotes in brackets", "doubled-particle",
+        u"この設定が、誰が何を実行できるかを決める。元の表がどの行がどの列に入るかを示す。"
+        u"彼がエラーがあると考えるなら、直す。処理がキーが存在し、正しいものとみなす。それを二度実行したのと"
+        u"同じ結果となる。"
+        u"利用者に事前に知らせる。表示は入力と出力の欄に横方向に分割される。"
+        u"nginx (発音は“engine x)”は、サーバーです。"_qs,
+        {});
+    row("a doubled が or は stays found beside them", "doubled-particle",
+        u"この設定が、値が決める。私は彼は正しいと思います。それと同じと言った。"_qs,
+        {u"1:8-9"_qs, u"1:16-17"_qs});
     row("brackets stand aside", "doubled-particle",
         u"設定ファイル (デフォルトでは /etc/x) は、起動時に読む。デバッグ (setsockopt を参照) をオンにする。"
         u"情報をダンプ (格納) するファイル名を指定する。"_qs,
