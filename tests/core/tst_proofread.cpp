@@ -330,6 +330,9 @@ void TestProofread::analyserRules_data()
     row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
     row("一つ一つ, ひとつひとつ", "repeated-word", u"一つ一つ試す。ひとつひとつ見る。"_qs, {});
     row("がが", "repeated-word", u"部屋がが明るい。"_qs, {u"1:3-5=が"_qs});
+    row("などなど, a letter doubled inside a Latin word", "repeated-word",
+        u"ヘルプ、ビジュアル選択、などなど。追加で Acquire::AllowDowngradeToInsecureRepositories を設定する。"_qs,
+        {});
 
     row("なくはない", "double-negative", u"行かなくはない。"_qs, {u"1:3-8"_qs});
     row("いなくもない", "double-negative", u"彼もいなくもない"_qs, {u"1:4-9"_qs});
