@@ -146,6 +146,8 @@ void TestProofread::rules_data()
     row("capitals X軸 C言語 Tシャツ", "stray-latin", u"X軸とC言語とTシャツ"_qs, {});
     row("words and eメール", "stray-latin", u"iPhoneとeメールと10cmの話"_qs, {});
     row("URL", "stray-latin", u"見てhttps://a.jp/k。"_qs, {});
+    row("a letter the line names again", "stray-latin",
+        u"引数をサブプロセスxに渡す。ここで x には f を指定し、りんごkを食べる。"_qs, {u"1:34-35="_qs});
     row("after a digit", "stray-latin", u"5kgの米"_qs, {});
 
     row("すごい[！？]", "exclamation", u"すごい！？"_qs, {u"1:4-6"_qs});
