@@ -4,10 +4,12 @@
 
     extract.py OUT_DIR [--stride N] [--offset N] [--page-chars N] [--pages DIR]
 
-Only running text is kept: headings, option tags, synopses, tables, examples and
-paragraphs that are mostly not Japanese are left out. Every N-th page (sorted by section
-and name) is taken, and from each the paragraphs up to a size, so that the corpus stays the same for one version of the package.
-The text is never kept in the repository; it is extracted when a benchmark runs.
+Only running text is kept: headings, synopses, tables, examples and paragraphs that are
+mostly not Japanese are left out. A list keeps what a writer's list holds: each item's mark
+(•, -, 1.) before its text, and each term (an option, a value, a file) on a line of its own
+before its description. Every N-th page (sorted by section and name) is taken, and from each
+the paragraphs up to a size, so that the corpus stays the same for one version of the
+package. The text is never kept in the repository; it is extracted when a benchmark runs.
 """
 import argparse
 import gzip
@@ -104,17 +106,39 @@ def mdoc_text(name, args, page_name):
     return text + "".join(reversed(closing))
 
 
+# A list item's tag that is a mark (a bullet, 1., a), (2)) rather than a term: it goes before
+# the item's text, as a writer marks a list item.
+MARK = re.compile(r"^(?:[•・*+\-–—o]|\(?[0-9]{1,2}[.)]|\(?[a-zA-Z][.)]|\([0-9a-zA-Z]{1,2}\)|[①-⑳])$")
+
+
+def tag_of(tag):
+    """A list item's tag as a writer would lead the item with it: ("mark", text) or ("label", text)."""
+    tag = re.sub(r"[ \t]+", " ", tag).strip()
+    if not tag:
+        return None
+    if MARK.match(tag):
+        return ("mark", "•" if tag == "o" else tag)
+    return ("label", tag)
+
+
 def paragraphs(source):
+    """The page's running text as items: a list of (lines, prose characters). An item is one
+    paragraph, led by its list mark or preceded by its term's own line (an option, a value), as
+    a writer's list would hold them."""
     out, current = [], ""
     page_name = ""
     section = ""
     skip_block = None
     tag_next = False
+    pending = None  # the tag of the list item whose text comes next
+    loose_tag = None  # a hanging paragraph's line that was no prose: the tag, if text follows
+    hanging = False
+    mdoc_lists = []  # the kinds of BSD lists open, and each numbered list's count
 
     def flush():
-        nonlocal current
+        nonlocal current, pending, loose_tag, hanging
         text = re.sub(r"[ \t]+", " ", current).strip()
-        current = ""
+        item, current, pending, was_hanging, hanging = pending, "", None, hanging, False
         if not text or any(section.startswith(s) for s in SKIPPED_SECTIONS):
             return
         letters = [c for c in text if not c.isspace()]
@@ -122,8 +146,34 @@ def paragraphs(source):
         if len(letters) > 2000:
             return
         jp = sum(1 for c in letters if japanese(c))
-        if len(letters) >= 20 and jp >= 0.5 * len(letters) and re.search("[\u3041-\u309f]", text):
-            out.append(text)
+        # A list item's text is prose however short (使い方を表示して終了する); elsewhere a short
+        # line is a fragment of a table or an example.
+        if (len(letters) >= 20 or item) and jp >= 0.5 * len(letters) and re.search("[\u3041-\u309f]", text):
+            lines = [text]
+            if item and item[0] == "mark":
+                lines = [item[1] + " " + text]
+            elif item:
+                lines = [item[1], text]
+            # The page's share of the corpus is counted in paragraphs of running text; an item's
+            # short text rides along, as its term does.
+            out.append((lines, len(text) if len(letters) >= 20 else 0))
+        elif was_hanging and len(text) <= 80:
+            loose_tag = text
+
+    def item_tag(name, args):
+        if not mdoc_lists:
+            return None
+        kind = mdoc_lists[-1]
+        if kind[0] == "-bullet":
+            return ("mark", "•")
+        if kind[0] in ("-dash", "-hyphen"):
+            return ("mark", "-")
+        if kind[0] == "-enum":
+            kind[1] += 1
+            return ("mark", f"{kind[1]}.")
+        if kind[0] in ("-tag", "-hang", "-ohang", "-inset", "-diag"):
+            return tag_of(unescape(mdoc_text(name, args, page_name)))
+        return None
 
     for raw in source.splitlines():
         line = raw.rstrip()
@@ -147,10 +197,15 @@ def paragraphs(source):
                 section = unescape(macro_text(name, args)).strip() if name == "SH" else section
                 continue
             if name in BREAKS:
+                term = pending if name == "TQ" else None
                 flush()
-                tag_next = name == "TP"
-                if name == "IP":  # the tag of .IP stands in its argument
-                    pass
+                tag, loose_tag = loose_tag, None
+                tag_next = name in ("TP", "TQ")
+                hanging = name == "HP"
+                pending = term
+                if name == "IP":  # the tag of .IP stands in its argument, or alone in the line before
+                    first = (re.findall(r'"[^"]*"|\S+', args) or [""])[0].strip('"')
+                    pending = tag_of(unescape(first)) or (("label", tag) if tag else None)
                 continue
             if name in MDOC_CODE:
                 flush()
@@ -160,6 +215,12 @@ def paragraphs(source):
                 flush()
                 if name == "Sh":
                     section = unescape(args).strip('" ')
+                elif name == "Bl":
+                    mdoc_lists.append([(args.split() or [""])[0], 0])
+                elif name == "El" and mdoc_lists:
+                    mdoc_lists.pop()
+                elif name == "It":
+                    pending = item_tag(name, args)
                 continue
             if name == "Nm" and not page_name and args:
                 page_name = args.split()[0]
@@ -176,6 +237,10 @@ def paragraphs(source):
             text = unescape(line)
         if tag_next:
             tag_next = False
+            label = re.sub(r"[ \t]+", " ", text).strip()
+            if pending and pending[0] == "label" and label:  # .TQ: one more term of the item
+                label = pending[1] + ", " + label
+            pending = ("label", label) if label else None
             continue
         current = join(current, text)
     flush()
@@ -201,7 +266,7 @@ def main():
     if not pages:
         sys.exit(f"no manual pages under {args.pages}: apt-get install manpages-ja")
     os.makedirs(args.out, exist_ok=True)
-    total_pages = total_paragraphs = total_chars = 0
+    total_pages = total_paragraphs = total_lines = total_chars = 0
     for page in pages[args.offset::args.stride]:
         opener = gzip.open if page.endswith(".gz") else open
         with opener(page, "rt", encoding="utf-8", errors="replace") as f:
@@ -209,20 +274,22 @@ def main():
         if source.startswith(".so "):
             continue
         found, size = [], 0
-        for paragraph in paragraphs(source):
-            if found and size + len(paragraph) > args.page_chars:
+        for lines, chars in paragraphs(source):
+            if found and size + chars > args.page_chars:
                 break
-            found.append(paragraph)
-            size += len(paragraph)
+            found += lines
+            size += chars
+            total_paragraphs += 1
         if not found:
             continue
         name = os.path.basename(page).removesuffix(".gz")
         with open(os.path.join(args.out, name + ".txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(found) + "\n")
         total_pages += 1
-        total_paragraphs += len(found)
+        total_lines += len(found)
         total_chars += sum(len(p) for p in found)
-    print(f"{total_pages} pages, {total_paragraphs} paragraphs, {total_chars} characters", file=sys.stderr)
+    print(f"{total_pages} pages, {total_paragraphs} paragraphs in {total_lines} lines, {total_chars} characters",
+          file=sys.stderr)
 
 
 if __name__ == "__main__":

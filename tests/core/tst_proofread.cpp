@@ -138,6 +138,7 @@ void TestProofread::rules_data()
     row("bracket in a tag", "unmatched-bracket", u"<a href=\"x(\">リンク</a>"_qs, {});
     row("an item's mark b), and \\( as code", "unmatched-bracket",
         u"b) 項目と 1) 番号。文字は \\(aq で得る"_qs, {});
+    row("a name with a bracket: )E", "unmatched-bracket", u"マクロ )E で目次に加える。"_qs, {});
     row("brackets a line apart", "unmatched-bracket", u"「一\n二」"_qs, {u"1:1-2"_qs, u"2:2-3"_qs});
 
     row("りんご[k]を", "stray-latin", u"りんごkを"_qs, {u"1:4-5="_qs});
@@ -145,6 +146,8 @@ void TestProofread::rules_data()
     row("capitals X軸 C言語 Tシャツ", "stray-latin", u"X軸とC言語とTシャツ"_qs, {});
     row("words and eメール", "stray-latin", u"iPhoneとeメールと10cmの話"_qs, {});
     row("URL", "stray-latin", u"見てhttps://a.jp/k。"_qs, {});
+    row("a letter the line names again", "stray-latin",
+        u"引数をサブプロセスxに渡す。ここで x には f を指定し、りんごkを食べる。"_qs, {u"1:34-35="_qs});
     row("after a digit", "stray-latin", u"5kgの米"_qs, {});
 
     row("すごい[！？]", "exclamation", u"すごい！？"_qs, {u"1:4-6"_qs});
@@ -329,6 +332,9 @@ void TestProofread::analyserRules_data()
     row("まあまあ and an ellipsis", "repeated-word", u"まあまあだ……"_qs, {});
     row("一つ一つ, ひとつひとつ", "repeated-word", u"一つ一つ試す。ひとつひとつ見る。"_qs, {});
     row("がが", "repeated-word", u"部屋がが明るい。"_qs, {u"1:3-5=が"_qs});
+    row("などなど, a letter doubled inside a Latin word", "repeated-word",
+        u"ヘルプ、ビジュアル選択、などなど。追加で Acquire::AllowDowngradeToInsecureRepositories を設定する。"_qs,
+        {});
 
     row("なくはない", "double-negative", u"行かなくはない。"_qs, {u"1:3-8"_qs});
     row("いなくもない", "double-negative", u"彼もいなくもない"_qs, {u"1:4-9"_qs});
@@ -386,6 +392,16 @@ void TestProofread::analyserRules_data()
         u"同意しなかった場合は、チェックは行われない。入力が空のときは、標準入力が読まれる。"
         u"というのは、サーバは普通、一覧を持つからです。"_qs,
         {});
+    row("a question, a quoted clause, と同じ, 事前に, 方向に, quotes in brackets", "doubled-particle",
+        u"この設定が、誰が何を実行できるかを決める。元の表がどの行がどの列に入るかを示す。"
+        u"彼がエラーがあると考えるなら、直す。処理がキーが存在し、正しいものとみなす。それを二度実行したのと"
+        u"同じ結果となる。"
+        u"利用者に事前に知らせる。表示は入力と出力の欄に横方向に分割される。"
+        u"nginx (発音は“engine x)”は、サーバーです。"_qs,
+        {});
+    row("a doubled が or は stays found beside them", "doubled-particle",
+        u"この設定が、値が決める。私は彼は正しいと思います。それと同じと言った。"_qs,
+        {u"1:8-9"_qs, u"1:16-17"_qs});
     row("brackets stand aside", "doubled-particle",
         u"設定ファイル (デフォルトでは /etc/x) は、起動時に読む。デバッグ (setsockopt を参照) をオンにする。"
         u"情報をダンプ (格納) するファイル名を指定する。"_qs,
@@ -438,10 +454,34 @@ void TestProofread::analyserRules_data()
         u"イルを圧縮する\n"
         u"詳しくは後で説明します。"_qs,
         {});
+    row("terms and their descriptions, the last one too", "mixed-style",
+        u"オプションを説明します。\n-a, --all\nすべての空白を変換する\n-t, --tabs=LIST\n"
+        u"タブ位置をリストで設定する。タブ幅も指定できる。\n以上です。"_qs,
+        {});
+    row("unmarked terms and their descriptions", "mixed-style",
+        u"果物を紹介します。\nりんご\n赤くて甘い果物だ。\nみかん\n冬に食べる果物だ。"_qs, {});
+    row("a description between marked items", "mixed-style",
+        u"使い方を説明します。\n・ファイルを開く\n開いたファイルを表示する。\n・ファイルを閉じる。\n最後に保存します。"_qs,
+        {});
+    row("after a list, a sentence votes", "mixed-style",
+        u"買い物に行きました。\n・りんご\n・みかん\nどちらも美味しかった。"_qs, {u"4:5-11"_qs});
+    row("a line that mixes styles votes among headings", "mixed-style",
+        u"京都旅行\nはじめに\n先週、京都に行きました。金閣寺を見た。\n感想\nとても楽しかったです。"_qs,
+        {u"3:17-19"_qs});
+    row("a sentence the line leaves at a comma", "mixed-style",
+        u"設定を説明します。\n普通は、次のコマンドを実行するか、\n結果を確認します。"_qs, {});
     row("a list after a colon", "mixed-style",
         u"次の文字を指定できます: '+' 拡張する、'-' 切り詰める。\n結果を表示します。"_qs, {});
     row("an entry without 。: its lines vote", "mixed-style",
         u"旅の記録\n今日は雨だった\n明日は晴れます\n本を読んだ"_qs, {u"3:4-8"_qs});
+    row("a verb asking か names a question; だろうか still states", "mixed-style",
+        u"値を指定します。\nwhence\nオフセットをどこからにするか。指定できる値は次のとおりです。\n明日は晴れるだろうか。"_qs,
+        {u"4:4-10"_qs});
+    row("a name over a gloss is a definition, even alone", "mixed-style",
+        u"ファイルを説明します。\nRCS/.rcsfreeze.log\nログ。最新のものが先頭になる。\n以上です。"_qs, {});
+    row("a command over a sentence: the sentence votes", "mixed-style",
+        u"インストールします。\nsudo apt install foo\nこれで使えるようになる。\n以上です。"_qs,
+        {u"3:10-12"_qs});
 
     row("サーバ, 行ないます, 全て", "spelling-variant",
         u"サーバーを再起動します。その後でサーバーの設定とサーバのログを確認します。設定を行います。確認を行"

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace Proofread::Rule {
 
 void invisibleSpace(LineCheck& check)
@@ -107,8 +109,12 @@ void unmatchedBracket(LineCheck& check)
     std::sort(unmatched.begin(), unmatched.end());
     for (qsizetype i : unmatched) {
         const QChar c = text[i];
-        // A bracket written as code (\( in roff) or closing an item's mark (a) 1) ①）) is no bracket.
+        // A bracket written as code (\( in roff, a name such as )E) or closing an item's mark
+        // (a) 1) ①）) is no bracket.
         if (i > 0 && text[i - 1] == u'\\')
+            continue;
+        if (c == u')' && i + 1 < text.size() && text[i + 1].unicode() < 0x80 &&
+            text[i + 1].isLetterOrNumber())
             continue;
         if ((c == u')' || c == u'）') && i > 0 && (text[i - 1].isLetterOrNumber()) &&
             (i == 1 || text[i - 2].isSpace() || text[i - 2] == u'　') && text[i - 1].unicode() < 0x3000)
@@ -126,9 +132,16 @@ void strayLatin(LineCheck& check)
 {
     static const QStringList known = {u"e"_qs, u"i"_qs, u"w"_qs, u"ww"_qs, u"vs"_qs};
     const QStringView text = check.line.text();
-    for (const Span& run : runs(check.line, isAsciiLetter)) {
+    const QList<Span> all = runs(check.line, isAsciiLetter);
+    for (const Span& run : all) {
         const QStringView letters = text.sliced(run.start, run.end - run.start);
         if (letters.size() > 2 || letters.toString().toLower() != letters || known.contains(letters))
+            continue;
+        // Letters the line writes again on their own are a name it uses (サブプロセスx … x が f
+        // のとき), not a slip of the input mode.
+        if (std::count_if(all.begin(), all.end(), [&](const Span& other) {
+                return text.sliced(other.start, other.end - other.start) == letters;
+            }) > 1)
             continue;
         if (run.start == 0 || !isJapaneseLetter(codePointAt(text, run.start - 1)))
             continue;

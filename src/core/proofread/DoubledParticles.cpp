@@ -17,14 +17,51 @@ bool isParticle(const Token& t, QStringView surface)
     return t.pos == Pos::Particle && t.surface == surface;
 }
 
+// How many brackets a token of brackets and quotes alone opens (above 0) or closes (below):
+// the analyser may take a run of them for one word, as in )” or a noun, as it does (.
+int bracketDepth(const Token& t)
+{
+    static constexpr QStringView opening = u"(（「『[［【〈《";
+    static constexpr QStringView closing = u")）」』]］】〉》";
+    static constexpr QStringView quotes = u"“”‘’\"'";
+    int depth = 0;
+    for (QChar c : t.surface) {
+        if (opening.contains(c))
+            ++depth;
+        else if (closing.contains(c))
+            --depth;
+        else if (!quotes.contains(c))
+            return 0;
+    }
+    return depth;
+}
+
 bool opensBracket(const Token& t)
 {
-    return t.surface.size() == 1 && QStringView(u"(（「『[［【〈《").contains(t.surface[0]);
+    return bracketDepth(t) > 0;
 }
 
 bool closesBracket(const Token& t)
 {
-    return t.surface.size() == 1 && QStringView(u")）」』]］】〉》").contains(t.surface[0]);
+    return bracketDepth(t) < 0;
+}
+
+// 誰, 何, どの…: a question inside the sentence starts at it and has a subject of its own
+// (誰が何を実行できるか).
+bool isInterrogative(const Token& t)
+{
+    static const QSet<QString> words = {u"誰"_qs,     u"だれ"_qs, u"何"_qs,     u"なに"_qs,
+                                        u"どの"_qs,   u"どこ"_qs, u"どれ"_qs,   u"どちら"_qs,
+                                        u"どっち"_qs, u"いつ"_qs, u"どんな"_qs, u"いずれ"_qs};
+    return words.contains(t.surface);
+}
+
+// Whether a quoted clause ends after `j` (文法エラーがあると考える, マップが存在し、…ものとみなす):
+// a が before it may be that clause's own subject, which the analyser cannot tell.
+bool endsQuotedClause(Tokens words, qsizetype j)
+{
+    return std::any_of(words.begin() + j, words.end(),
+                       [](const Token& w) { return isParticle(w, u"と") && w.detail == u"引用"_qs; });
 }
 
 bool isNoun(const Token& t)
@@ -70,11 +107,11 @@ bool isAdverbialNi(Tokens words, qsizetype i)
         return false;
     // Words of time and manner that IPADIC files as plain nouns; its 副詞可能 nouns need no list.
     static const QSet<QString> adverbNouns = {
-        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs,
-        u"交互"_qs,   u"逆"_qs,   u"春"_qs,     u"夏"_qs,   u"秋"_qs,     u"冬"_qs,
-        u"正月"_qs,   u"連休"_qs, u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs,
-        u"かわり"_qs, u"同時"_qs, u"通り"_qs,   u"直前"_qs, u"直後"_qs,   u"ごと"_qs,
-        u"毎"_qs,     u"度"_qs,   u"たび"_qs,   u"次"_qs,   u"つぎ"_qs,   u"先"_qs};
+        u"最後"_qs,   u"最初"_qs, u"一緒"_qs,   u"始め"_qs, u"真っ先"_qs, u"順番"_qs, u"交互"_qs,
+        u"逆"_qs,     u"春"_qs,   u"夏"_qs,     u"秋"_qs,   u"冬"_qs,     u"正月"_qs, u"連休"_qs,
+        u"放課後"_qs, u"帰り"_qs, u"代わり"_qs, u"代り"_qs, u"かわり"_qs, u"同時"_qs, u"通り"_qs,
+        u"直前"_qs,   u"直後"_qs, u"ごと"_qs,   u"毎"_qs,   u"度"_qs,     u"たび"_qs, u"次"_qs,
+        u"つぎ"_qs,   u"先"_qs,   u"事前"_qs,   u"事後"_qs, u"方向"_qs};
     const Token& noun = words[i - 1];
     if (noun.end != words[i].start)
         return false;
@@ -234,12 +271,10 @@ void doubledParticle(LineCheck& check)
         for (qsizetype i = 0; i < words.size(); ++i) {
             const Token& t = words[i];
             Seen& seen = clauses.back();
-            if (opensBracket(t)) {
-                clauses.append(Seen());
-                continue;
-            }
-            if (closesBracket(t)) {
-                if (clauses.size() > 1)
+            if (const int depth = bracketDepth(t); depth != 0) {
+                for (int k = 0; k < depth; ++k)
+                    clauses.append(Seen());
+                for (int k = 0; k > depth && clauses.size() > 1; --k)
                     clauses.removeLast();
                 continue;
             }
@@ -288,6 +323,13 @@ void doubledParticle(LineCheck& check)
                 i = last;
                 continue;
             }
+            // Xと同じ, Xと異なる: と of comparison inside a phrase that modifies what follows.
+            static const QSet<QString> compared = {u"同じ"_qs, u"同様"_qs, u"等しい"_qs, u"異なる"_qs,
+                                                   u"違う"_qs};
+            if (particle == u"と"_qs && next && compared.contains(next->baseForm)) {
+                i = last;
+                continue;
+            }
             if (particle.endsWith(u'も') || (next && isParticle(*next, u"の")) ||
                 (particle == u"が"_qs && next &&
                  (next->baseForm == u"できる"_qs || next->baseForm == u"出来る"_qs ||
@@ -330,7 +372,11 @@ void doubledParticle(LineCheck& check)
                     return isNoun(w) || w.partOfSpeech == u"接頭詞"_qs || w.partOfSpeech == u"連体詞"_qs ||
                            w.pos == Pos::Symbol;
                 });
-                if (!listing && onePhrase)
+                // A question or a quoted clause inside the sentence has its own subject.
+                const bool ownClause =
+                    std::any_of(words.begin() + before->second + 1, words.begin() + i, isInterrogative) ||
+                    (particle == u"が"_qs && endsQuotedClause(words, last + 1));
+                if (!listing && onePhrase && !ownClause)
                     check.add({t.start, end.end}, resString(Str::ProofDoubledParticle).arg(particle));
             }
             if (before != seen.end())

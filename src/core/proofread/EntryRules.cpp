@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <QVarLengthArray>
+#include <utility>
 
 namespace Proofread {
 namespace {
@@ -30,13 +31,25 @@ struct SentenceStarts : RuleFacts {
     QList<Start> starts;
 };
 
-// The ending of each sentence that votes for a style: ですます or plain.
+enum class Ending { Empty, Closed, Open };
+
+// The ending of each sentence that votes for a style: ですます or plain; and the line's
+// shape, by which the fold tells the items of a list.
 struct StyleVotes : RuleFacts {
     struct Vote {
         Span ending;
         bool polite;
     };
     QList<Vote> votes;
+    Ending ending = Ending::Empty; // whether the line's text ends a sentence
+    bool listItem = false;         // led by a list mark
+    bool nameOnly = false;         // no kana or kanji: an option, a file, a command
+    bool opensWithGloss = false;   // the first sentence ends in a noun (ログ。)
+    bool mixed() const
+    {
+        return std::any_of(votes.begin(), votes.end(),
+                           [&](const Vote& v) { return v.polite != votes.front().polite; });
+    }
 };
 
 bool isListLine(const Line& line)
@@ -60,8 +73,22 @@ bool isListLine(const Line& line)
 // neither (a noun, a quote alone). Quoted speech is left out.
 void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes& facts)
 {
-    if (isListLine(line))
+    const QStringView text = line.text();
+    qsizetype last = text.size() - 1;
+    while (last >= 0 && (line.isSkipped(last) || text[last].isSpace()))
+        --last;
+    if (last < 0)
         return;
+    facts.ending = isSentenceEnd(text[last].unicode()) ? Ending::Closed : Ending::Open;
+    facts.listItem = isListLine(line);
+    if (facts.listItem)
+        return;
+    if (facts.ending == Ending::Open) {
+        facts.nameOnly = true;
+        for (qsizetype i = 0; i <= last && facts.nameOnly; i += widthAt(text, i))
+            facts.nameOnly = line.isSkipped(i) || !isJapaneseLetter(codePointAt(text, i));
+    }
+    bool firstSentence = true;
     for (const Span& sentence : line.sentences()) {
         QVarLengthArray<const Token*, 64> words;
         int quoted = 0;
@@ -74,10 +101,25 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
                 words.append(&t);
         }
         qsizetype last = words.size() - 1;
-        while (last >= 0 && (words[last]->pos == Pos::Symbol ||
-                             (words[last]->pos == Pos::Particle && words[last]->subtype.contains(u"終助詞"))))
+        bool question = false;
+        while (last >= 0 && (words[last]->pos == Pos::Symbol || (words[last]->pos == Pos::Particle &&
+                                                                 words[last]->subtype.contains(u"終助詞")))) {
+            question = question || words[last]->surface == u"か"_qs;
             --last;
+        }
+        if (std::exchange(firstSentence, false))
+            facts.opensWithGloss = last >= 0 && words[last]->pos == Pos::Noun;
         if (last < 0 || !isPredicate(*words[last]))
+            continue;
+        // A bare verb or adjective asking か names a question rather than stating (どこからにするか,
+        // 何を選ぶか): a gloss or a rhetorical turn that either style writes so.
+        if (question && words[last]->pos != Pos::Auxiliary)
+            continue;
+        // A sentence the line leaves at a comma goes on in what follows (a command, a quote).
+        qsizetype end = sentence.end - 1;
+        while (end > sentence.start && (line.isSkipped(end) || line.text()[end].isSpace()))
+            --end;
+        if (QStringView(u"、，,").contains(line.text()[end]))
             continue;
         // A sentence ends in a finished form: 行った, 寒い, だ, です, ください. A verb's stem
         // as a noun (今年のふりかえり) or a form cut short votes for neither.
@@ -144,59 +186,66 @@ void leaveOutHeadings(const EntryCheck& entry, QList<bool>& votes)
             votes[i] = false;
 }
 
-enum class Ending { Empty, Closed, Open };
-
-Ending endingOf(const QString& raw, const QStringList& markup)
-{
-    const QStringView trimmed = QStringView(raw).trimmed();
-    if (trimmed.isEmpty())
-        return Ending::Empty;
-    // Most lines end in 。 and need no closer look; this runs after every keystroke.
-    if (trimmed.back().unicode() > 0x7F)
-        return isSentenceEnd(trimmed.back().unicode()) ? Ending::Closed : Ending::Open;
-    const Line line(raw, markup);
-    const QStringView text = line.text();
-    qsizetype last = text.size() - 1;
-    while (last >= 0 && (line.isSkipped(last) || text[last].isSpace()))
-        --last;
-    if (last < 0)
-        return Ending::Empty;
-    return isSentenceEnd(text[last].unicode()) ? Ending::Closed : Ending::Open;
-}
-
-// Lines without a sentence end, two or more in a row, in an entry whose other lines end
-// their sentences, are the items of a list (so is a line between two of them, the
-// description of one item): a list may keep a style of its own.
+// The lines of a list may keep a style of their own (箇条書き): a line led by a list mark,
+// and lines without a sentence end, two or more in a row, in an entry whose other lines end
+// their sentences (so is a line between two of them, the description of one item); and in a
+// list of terms each followed by its description, the line after the last term. A line whose
+// own sentences mix styles votes wherever it stands.
 void leaveOutListItems(const EntryCheck& entry, QList<bool>& votes)
 {
     const qsizetype count = entry.lines.size();
-    QList<Ending> endings;
-    endings.reserve(count);
+    QList<const StyleVotes*> facts(count);
     bool anyClosed = false;
-    for (const QString& raw : entry.lines) {
-        endings.append(endingOf(raw, entry.context.markup));
-        anyClosed = anyClosed || endings.back() == Ending::Closed;
+    for (qsizetype i = 0; i < count; ++i) {
+        facts[i] = entry.factsOf<StyleVotes>(i);
+        anyClosed = anyClosed || (facts[i] && facts[i]->ending == Ending::Closed);
     }
     if (!anyClosed)
         return;
-    // A stretch of open lines, with single closed lines between them, that holds two or more.
+    const auto endingOf = [&](qsizetype i) { return facts[i] ? facts[i]->ending : Ending::Empty; };
+    const auto item = [&](qsizetype i) { return facts[i] && facts[i]->listItem; };
+    const auto inList = [&](qsizetype i) { return item(i) || endingOf(i) == Ending::Open; };
+    // A term is a line without a sentence end; the line under a marked term is its
+    // description, and so is a sentence under an unmarked one (two open lines in a row are
+    // two items).
+    const auto description = [&](qsizetype i, bool termMarked) {
+        return !item(i) && (termMarked ? endingOf(i) != Ending::Empty : endingOf(i) == Ending::Closed);
+    };
+    // The run ends in a term, and the term before it stands two lines up, over its description.
+    const auto endsInTerms = [&](qsizetype start, qsizetype end) {
+        const qsizetype last = end - 1;
+        return last - 2 >= start && endingOf(last) == Ending::Open && endingOf(last - 2) == Ending::Open &&
+               description(last - 1, item(last - 2));
+    };
     for (qsizetype i = 0; i < count;) {
-        if (endings[i] != Ending::Open) {
+        if (!inList(i)) {
             ++i;
             continue;
         }
         qsizetype end = i;
-        int open = 0;
-        while (end < count && (endings[end] == Ending::Open ||
-                               (endings[end] == Ending::Closed && end + 1 < count &&
-                                endings[end + 1] == Ending::Open && endings[end - 1] == Ending::Open))) {
-            open += endings[end] == Ending::Open;
+        int members = 0;
+        while (end < count && (inList(end) || (endingOf(end) == Ending::Closed && end + 1 < count &&
+                                               inList(end + 1) && inList(end - 1)))) {
+            members += inList(end);
             ++end;
         }
-        if (open >= 2)
-            std::fill(votes.begin() + i, votes.begin() + end, false);
+        if (members < 2) {
+            i = end;
+            continue;
+        }
+        if (end < count && endingOf(end) == Ending::Closed && !item(end) && endsInTerms(i, end))
+            ++end;
+        for (qsizetype k = i; k < end; ++k)
+            if (!facts[k] || !facts[k]->mixed())
+                votes[k] = false;
         i = end;
     }
+    // A name alone on its line (a file, an option) over a gloss that opens with a noun is a
+    // definition, even the only one: RCS/.log, then ログ。最新のものが先頭になる。
+    for (qsizetype i = 0; i + 1 < count; ++i)
+        if (facts[i] && facts[i]->nameOnly && facts[i + 1] && !facts[i + 1]->listItem &&
+            facts[i + 1]->ending == Ending::Closed && facts[i + 1]->opensWithGloss && !facts[i + 1]->mixed())
+            votes[i + 1] = false;
 }
 
 } // namespace
@@ -292,7 +341,7 @@ void styleVotes(LineCheck& check)
 {
     auto facts = std::make_shared<StyleVotes>();
     collectStyleVotes(check.line, *check.tokens, *facts);
-    if (!facts->votes.isEmpty())
+    if (facts->ending != Ending::Empty)
         check.keep(std::move(facts));
 }
 

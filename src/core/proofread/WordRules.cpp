@@ -105,6 +105,20 @@ void repeatedWord(LineCheck& check)
         if (a.end != b.start || a.surface != b.surface || a.surface.trimmed().isEmpty() ||
             meant.contains(a.surface))
             continue;
+        // などなど: and so on, doubled on purpose.
+        if (a.surface == u"など"_qs)
+            continue;
+        // The analyser may cut a Latin word inside a doubled letter (AllowDowngrade): the
+        // spelling's, not a word typed twice.
+        const QStringView text = check.line.text();
+        const auto latinAt = [&](qsizetype at) {
+            return at >= 0 && at < text.size() &&
+                   (isAsciiLetter(text[at].unicode()) || isDigit(text[at].unicode()));
+        };
+        if (std::all_of(a.surface.begin(), a.surface.end(),
+                        [](QChar c) { return isAsciiLetter(c.unicode()); }) &&
+            (latinAt(a.start - 1) || latinAt(b.end)))
+            continue;
         // 一つ一つ, ひとつひとつ: one by one.
         if (a.pos == Pos::Adverb || a.partOfSpeech == u"感動詞"_qs || a.subtype == u"数"_qs ||
             a.surface.startsWith(u'一') || a.surface.startsWith(u"ひと"))
