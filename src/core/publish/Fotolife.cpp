@@ -13,13 +13,6 @@ BlogError bad(const QString& why)
 
 using HatenaAtom::webAddress;
 
-bool validSyntax(const QString& syntax)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^f:id:[A-Za-z][A-Za-z0-9_-]*:[0-9]{14,}[a-z]?:image$"));
-    return form.match(syntax).hasMatch();
-}
-
 // A file name or folder as element text: control characters have no place there.
 QString printable(const QString& s)
 {
@@ -116,11 +109,18 @@ BlogResult<Picture> readPicture(QByteArrayView xml, const QUrl& base)
             return bad(QStringLiteral("a document type declaration"));
     if (x.hasError())
         return bad(x.errorString());
-    if (!p.syntax.isEmpty() && !validSyntax(p.syntax))
+    if (!p.syntax.isEmpty() && !isSyntax(p.syntax))
         return bad(QStringLiteral("an unknown picture syntax: %1").arg(p.syntax.left(100)));
     if (p.syntax.isEmpty() && p.imageUrl.isEmpty())
         return bad(QStringLiteral("neither the picture's syntax nor its address"));
     return p;
+}
+
+bool isSyntax(const QString& syntax)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^f:id:[A-Za-z][A-Za-z0-9_-]*:[0-9]{14,}[a-z]?:image$"));
+    return form.match(syntax).hasMatch();
 }
 
 QString markup(HatenaAtom::Syntax mode, const Picture& picture, const QString& alt)

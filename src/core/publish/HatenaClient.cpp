@@ -244,6 +244,14 @@ BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
     return entries;
 }
 
+BlogResult<BlogSyntax> HatenaClient::editingMode()
+{
+    if (m_syntax == HatenaAtom::Syntax::Unknown)
+        if (const BlogResult<std::vector<AtomEntry>> read = recentEntries(1); !read.ok())
+            return read.error;
+    return m_syntax;
+}
+
 BlogFeatures HatenaClient::features() const
 {
     BlogFeatures f;
@@ -417,6 +425,8 @@ BlogPost HatenaClient::postOf(const AtomEntry& entry)
     post.modified = entry.edited.toUTC();
     post.date = chosenDate(post, entry.updated.toUTC());
     post.slug = entry.customUrl;
+    if (entry.draft)
+        post.previewLink = entry.previewUrl.toString(QUrl::FullyEncoded);
     return post;
 }
 
@@ -438,6 +448,9 @@ AtomEntry HatenaClient::withPost(AtomEntry entry, const BlogPost& post)
         entry.updated = post.date;
     if (!post.slug.isEmpty())
         entry.customUrl = post.slug;
+    // A share link is asked for; one the draft has stays.
+    if (post.sharePreview)
+        entry.preview = true;
     return entry;
 }
 

@@ -35,6 +35,9 @@ public:
     BlogResult<BlogPost> publish(const BlogPost& post) override;
     // Gives the picture's address on Fotolife, and its syntax as its ID.
     BlogResult<BlogMediaItem> uploadMedia(const BlogMedia& media) override;
+    // No call tells the blog's mode: the entries do, each in its content's type. Read from
+    // the newest page when no entry was read yet; Unknown for a blog with none.
+    BlogResult<BlogSyntax> editingMode() override;
 
     // The entries, newest first, drafts included, following the feed's next pages (whatever
     // their size) until `count` are read or none remain.
