@@ -2,6 +2,9 @@
 // the running program, offscreen, against the stand-in server of
 // tests/support/hatena_server.py, with the key in a Secret Service of the test's own.
 #include "core/publish/BlogAccounts.h"
+#include "core/publish/BlogClient.h"
+#include "core/publish/PostLinks.h"
+#include "core/publish/Web.h"
 #include "core/res/CommandIds.h"
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
@@ -11,6 +14,7 @@
 #include "shell/publish/AccountsDlg.h"
 #include "shell/publish/PublishController.h"
 #include "shell/publish/PublishDlg.h"
+#include "shell/publish/RecentPostsDlg.h"
 #include "shell/view/PreviewDock.h"
 #include "support/AppFixture.h"
 #include "support/DialogAnswers.h"
@@ -42,6 +46,7 @@ private Q_SLOTS:
     void cleanup();
     void accountThroughTheDialog();
     void publishDialogFieldsReachTheBlog();
+    void recentEntriesPageAndOpenTheSource();
 
 private:
     StoredAccount storedAccount();
@@ -233,6 +238,56 @@ void TestHatenaDialogs::publishDialogFieldsReachTheBlog()
     fixture->frame()->router().dispatch(Cmd::ViewPreview);
     QVERIFY(fixture->frame()->preview());
     QCOMPARE(fixture->frame()->preview()->syntax(), BlogSyntax::Markdown);
+}
+
+void TestHatenaDialogs::recentEntriesPageAndOpenTheSource()
+{
+    const StoredAccount account = storedAccount();
+    // 25 entries, the oldest a draft, on pages of 7: the list follows the feed's next pages.
+    server.control({{"page_size", 7}, {"now", "2026-12-01T10:00:00+09:00"}, {"tick", 60}});
+    NetworkTransport transport;
+    const std::unique_ptr<BlogClient> client = BlogClient::make(account.account(Key), transport);
+    QString draftId;
+    for (int i = 0; i < 25; ++i) {
+        BlogPost p;
+        p.title = QStringLiteral("記事 %1").arg(i);
+        p.body = i == 0 ? QStringLiteral("**強調**\n次の行") : QStringLiteral("本文");
+        p.status = i == 0 ? PostStatus::Draft : PostStatus::Publish;
+        const BlogResult<BlogPost> made = client->publish(p);
+        QVERIFY2(made.ok(), qPrintable(blogErrorText(made.error)));
+        if (i == 0)
+            draftId = made.value.id;
+    }
+    QVERIFY(fixture->start());
+    PublishController* publisher = publishController(fixture->frame());
+    publisher->passwords().keepForRun(account.passwordKey(), Key);
+    answerNext<RecentPostsDlg>([&](RecentPostsDlg* d) {
+        // Whole pages of the server's own size, as many as make up the dialog's page.
+        QTRY_COMPARE_WITH_TIMEOUT(d->list->count(), 21, 20000);
+        QPushButton* more = d->controlAs<QPushButton>(ControlIds::RecentMore);
+        QTRY_VERIFY_WITH_TIMEOUT(more->isEnabled(), 20000);
+        more->click();
+        QTRY_COMPARE_WITH_TIMEOUT(d->list->count(), 25, 20000);
+        QVERIFY(!more->isEnabled());
+        const QString last = d->list->item(24)->text();
+        QVERIFY2(last.contains(u'[' + resString(Str::RecentDraft) + u']') &&
+                     last.endsWith(QStringLiteral("記事 0")),
+                 qPrintable(last));
+        QVERIFY(d->list->item(0)->text().contains(u'[' + resString(Str::RecentPublished) + u']'));
+        d->list->setCurrentRow(24);
+        d->accept();
+    });
+    QSignalSpy opened(publisher, &PublishController::postOpened);
+    fixture->frame()->router().dispatch(Cmd::RecentPosts);
+    QVERIFY(opened.wait(30000));
+    QVERIFY(opened.front().at(0).toBool());
+    // The source as written, not the blog's HTML, in an untitled document tied to the entry.
+    QCOMPARE(fixture->pane().text(), QStringLiteral("**強調**\r\n次の行"));
+    QVERIFY(fixture->frame()->publisher());
+    const PostLink link = publisher->currentLink();
+    QCOMPARE(link.postId, draftId);
+    QCOMPARE(link.accountId, account.id);
+    QCOMPARE(link.status, PostStatus::Draft);
 }
 
 QTEST_MAIN(TestHatenaDialogs)
