@@ -1,5 +1,7 @@
 #include "core/publish/Fotolife.h"
 
+#include "core/publish/Web.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -10,8 +12,6 @@ BlogError bad(const QString& why)
 {
     return HatenaAtom::failure(BlogError::BadResponse, why);
 }
-
-using HatenaAtom::webAddress;
 
 // A file name or folder as element text: control characters have no place there.
 QString printable(const QString& s)
@@ -89,12 +89,12 @@ BlogResult<Picture> readPicture(QByteArrayView xml, const QUrl& base)
         if (ns == HatenaAtom::HatenaNs && name == u"syntax") {
             p.syntax = x.readElementText().trimmed();
         } else if (ns == HatenaAtom::HatenaNs && name == u"imageurl") {
-            p.imageUrl = webAddress(base, x.readElementText());
+            p.imageUrl = Web::webAddress(base, x.readElementText());
         } else if (ns == Atom03Ns && name == u"title") {
             p.title = x.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (ns == Atom03Ns && name == u"link") {
             const QXmlStreamAttributes a = x.attributes();
-            const QUrl href = webAddress(base, a.value(QLatin1String("href")));
+            const QUrl href = Web::webAddress(base, a.value(QLatin1String("href")));
             if (a.value(QLatin1String("rel")) == u"service.edit")
                 p.editUrl = href;
             else if (a.value(QLatin1String("rel")) == u"alternate")

@@ -75,7 +75,8 @@ BlogError HatenaClient::refusal(const HttpResponse& response, Target target) con
         return response.error;
     BlogError e;
     e.httpStatus = response.status;
-    e.detail = HatenaAtom::errorBodyText(response.body);
+    // Error bodies may be HTML, plain text or XML: a few lines of their text.
+    e.detail = Web::pageText(response.body, 5);
     switch (response.status) {
     case 401:
         e.kind = BlogError::WrongPassword;
