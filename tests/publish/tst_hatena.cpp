@@ -100,7 +100,6 @@ std::unique_ptr<HatenaClient> TestHatena::client(const QString& key, int timeout
         qFatal("BlogKind::Hatena did not make a HatenaClient");
     made.release();
     std::unique_ptr<HatenaClient> c(hatena);
-    c->setFotolifeUrl(QUrl(base + "/atom/post"));
     return c;
 }
 

@@ -31,6 +31,13 @@ HatenaClient::HatenaClient(BlogAccount account, HttpTransport& transport)
 {
     // The key goes over https, or to this computer; never over plain http elsewhere.
     m_account.plainHttpHosts.clear();
+    // A blog on this computer (a stand-in to try things on) keeps its pictures there too: the
+    // key it was given is no key for the real Fotolife.
+    if (Web::isLoopback(m_account.site)) {
+        QUrl local = m_account.site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        local.setPath(Fotolife::postUrl().path());
+        m_fotolife = local;
+    }
 }
 
 QString HatenaClient::diskFullCode()
