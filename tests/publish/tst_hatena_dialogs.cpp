@@ -47,6 +47,7 @@ private Q_SLOTS:
     void accountThroughTheDialog();
     void publishDialogFieldsReachTheBlog();
     void recentEntriesPageAndOpenTheSource();
+    void aFullFotolifeSaysSo();
 
 private:
     StoredAccount storedAccount();
@@ -288,6 +289,30 @@ void TestHatenaDialogs::recentEntriesPageAndOpenTheSource()
     QCOMPARE(link.postId, draftId);
     QCOMPARE(link.accountId, account.id);
     QCOMPARE(link.status, PostStatus::Draft);
+}
+
+void TestHatenaDialogs::aFullFotolifeSaysSo()
+{
+    const StoredAccount account = storedAccount();
+    const QString path = fixture->inFolder(QStringLiteral("entry.txt"));
+    writeBytes(fixture->inFolder(QStringLiteral("a.png")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    writeBytes(path, "Title\r\n<img src=\"a.png\">\r\n");
+    server.control({{"fotolife_full", true}});
+    QVERIFY(fixture->start({path}));
+    PublishController* publisher = publishController(fixture->frame());
+    publisher->passwords().keepForRun(account.passwordKey(), Key);
+    QSignalSpy finished(publisher, &PublishController::publishFinished);
+    QString message;
+    answerNext<PublishDlg>([&](PublishDlg* d) {
+        QTRY_COMPARE_WITH_TIMEOUT(d->controlText(ControlIds::PublishCategoryStatus), QString(), 20000);
+        d->accept();
+        answerNext<QMessageBox>(QMessageBox::Ok, &message);
+    });
+    fixture->frame()->router().dispatch(Cmd::Publish);
+    QVERIFY(finished.wait(30000));
+    QVERIFY(!finished.front().at(0).toBool());
+    QVERIFY2(message.contains(resString(Str::HatenaDiskFull)), qPrintable(message));
+    QVERIFY(server.entries().isEmpty());
 }
 
 QTEST_MAIN(TestHatenaDialogs)
