@@ -107,8 +107,10 @@ publish() {
 }
 count() { state | python3 -c "import json, sys; s = json.load(sys.stdin); print($1)"; }
 
-publish "" ""
-wait_for "a draft on the blog" 30 test "$(count 'len([e for e in s["entries"] if e["draft"]])' 2>/dev/null)" = 1
+# A draft with a share link.
+publish alt+k ""
+draft() { [[ $(count 'len([e for e in s["entries"] if e["draft"] and e["preview"]])' 2>/dev/null) == 1 ]]; }
+wait_for "a draft with a share link on the blog" 30 draft
 [[ $(count 'len(s["pictures"])') == 1 ]] || fail "the picture went $(count 'len(s["pictures"])') times"
 [[ $(count 's["entries"][0]["title"]') == 'クモリアルからの投稿' ]] || fail "the title came wrong: $(state)"
 [[ $(count 's["entries"][0]["content"]') == *本文です。写真を一枚。* ]] || fail "the text came wrong: $(state)"

@@ -167,7 +167,7 @@ DialogTemplate options()
 
 DialogTemplate publish()
 {
-    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 356,
+    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 361,
                             QStringLiteral("ＭＳ Ｐゴシック"));
     namespace C = ControlIds;
     t.controls = {
@@ -212,12 +212,12 @@ DialogTemplate publish()
         control(C::PublishSyntax, ControlKind::Static, QRect(6, 262, 248, 8), Label),
         control(C::PublishShare, ControlKind::CheckBox, QRect(50, 274, 204, 10), Visible | TabStop,
                 QStringLiteral("下書きのプレビュー用リンクを発行する(&K)")),
-        control(C::PublishPreviewLink, ControlKind::Static, QRect(6, 288, 248, 8), Label),
-        control(C::PublishNote, ControlKind::Static, QRect(6, 300, 248, 24), Label),
-        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 328, 140, 10), Visible | TabStop,
+        control(C::PublishPreviewLink, ControlKind::Static, QRect(6, 287, 248, 16), Label),
+        control(C::PublishNote, ControlKind::Static, QRect(6, 305, 248, 24), Label),
+        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 333, 140, 10), Visible | TabStop,
                 QStringLiteral("新しい記事として投稿")),
-        button(IdOk, 150, 338, 50, QStringLiteral("投稿"), DefButton),
-        button(IdCancel, 204, 338, 50, QStringLiteral("キャンセル"), Button),
+        button(IdOk, 150, 343, 50, QStringLiteral("投稿"), DefButton),
+        button(IdCancel, 204, 343, 50, QStringLiteral("キャンセル"), Button),
     };
     t.initialFocus = C::PublishTitle;
     return t;
