@@ -41,31 +41,8 @@ export QT_QPA_PLATFORM=xcb
 (cd "$work" && exec ./kumorial "$work/entry.txt") >"$work/log" 2>&1 &
 app_pid=$!
 
-window_titled() {
-    local w
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true); do
-        [[ $w != "$window" && $(xdotool getwindowname "$w" 2>/dev/null) == "$1" ]] && { found_window=$w; return 0; }
-    done
-    return 1
-}
-# focus_window NAME WHAT: waits up to 30 s for the window titled NAME and gives it the keys.
-focus_window() {
-    wait_for "$2" 30 window_titled "$1"
-    sleep 0.5
-    xdotool windowfocus --sync "$found_window" 2>/dev/null || xdotool windowfocus "$found_window"
-    sleep 0.2
-}
-window=
-has_window() {
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1 || true)
-    [[ -n $window ]]
-}
-wait_for "the main window" 15 has_window
-sleep 0.5
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-keys() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
+main_window
+keys() { send_keys "$@"; }
 type_text() { xdotool type --delay 20 "$1"; sleep 0.2; }
 
 # Blog menu, アカウント: a new account of the third kind, its endpoint pasted as shown on the
@@ -89,13 +66,12 @@ keys Return
 # Kept for this run only, since no keyring answers: a note says so.
 focus_window 'クモリアル' "the note on the key kept for this run"
 keys Return
-xdotool windowfocus --sync "$accounts" 2>/dev/null || xdotool windowfocus "$accounts"
-sleep 0.3
+focus "$accounts"
 keys Escape
 grep -q 'Kind=hatena' "$work/Kumorial.ini" || fail "no Hatena account in the settings: $(cat "$work/Kumorial.ini")"
 grep -q "$key" "$work/Kumorial.ini" && fail "the key is in the settings file"
 
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 # publish: the dialog opens as a draft for a new entry.
 publish() {
     keys ctrl+shift+p
@@ -117,7 +93,7 @@ wait_for "a draft with a share link on the blog" 30 draft
 
 # Published: the same entry, now public, in the blog's own picture syntax; the picture is
 # not sent again.
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 publish alt+u _public
 public() { [[ $(count 'len(s["entries"]) == 1 and not s["entries"][0]["draft"]' 2>/dev/null) == True ]]; }
 wait_for "the entry published" 30 public
