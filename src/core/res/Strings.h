@@ -304,6 +304,7 @@ inline constexpr int PublishPreviewLink = 20818; // %1 a draft's share address
 inline constexpr int PublishSyntaxReading = 20819;
 inline constexpr int PublishSyntaxQuestion = 20820; // after the syntax warning
 inline constexpr int PublishSyntaxShown = 20821;    // %1 the blog's editing mode
+inline constexpr int AccountKindHatena = 20822;     // the kind's name in the account dialog
 // A blog's editing mode, and markup that does not fit it.
 inline constexpr int SyntaxHatena = 20850;
 inline constexpr int SyntaxMarkdown = 20851;

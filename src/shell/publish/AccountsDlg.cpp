@@ -20,7 +20,7 @@ AccountDlg::AccountDlg(ConnectionTest connectionTest, QWidget* parent)
     kindBox = controlAs<QComboBox>(ControlIds::AccountKind);
     kindBox->addItem(QStringLiteral("WordPress"));
     kindBox->addItem(QStringLiteral("XML-RPC (MetaWeblog)"));
-    kindBox->addItem(QStringLiteral("はてなブログ"));
+    kindBox->addItem(resString(Str::AccountKindHatena));
     authBox = controlAs<QComboBox>(ControlIds::AccountAuth);
     authBox->addItem(resString(Str::AccountAuthWsse));
     authBox->addItem(resString(Str::AccountAuthBasic));
