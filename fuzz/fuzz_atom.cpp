@@ -5,6 +5,7 @@
 // a picture's markup stays one element; an error's text stays a few short lines.
 #include "core/publish/Fotolife.h"
 #include "core/publish/HatenaAtom.h"
+#include "core/publish/Web.h"
 
 #include <QRegularExpression>
 #include <cstdio>
@@ -86,11 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    const QString text = HatenaAtom::errorBodyText(bytes);
+    const QString text = Web::pageText(bytes, 5);
     const QStringList lines = text.split(u'\n');
     check(lines.size() <= 5, "an error's text of many lines");
-    for (const QString& line : lines)
-        check(line.size() <= 200, "an error's line that is too long");
+    for (const QString& line : lines) {
+        check(line.size() <= 201, "an error's line that is too long");
+        for (qsizetype i = 0; i < line.size(); ++i)
+            check(!line[i].isHighSurrogate() || (i + 1 < line.size() && line[i + 1].isLowSurrogate()),
+                  "an error's line with half a character");
+    }
 
     const QString typed = QString::fromUtf8(bytes.first(qMin<qsizetype>(size, 300)));
     if (const QUrl root = HatenaAtom::rootEndpoint(typed, QStringLiteral("member")); root.isValid()) {

@@ -3,6 +3,7 @@
 #include "core/publish/Fotolife.h"
 #include "core/publish/HatenaAtom.h"
 #include "core/publish/HatenaClient.h"
+#include "core/publish/Web.h"
 #include "core/publish/Wsse.h"
 #include "core/res/Strings.h"
 
@@ -465,11 +466,11 @@ void TestHatenaAtom::errorBodies_data()
                "<script>var x = '<p>';</script></head><body><p>記事が&lt;見つかりません&gt;&#12290;</p>"
                "<br>もう一度&amp;</body></html>")
         << "Error\n記事が<見つかりません>。\nもう一度&";
-    QTest::newRow("long and many lines") << QByteArray(QByteArray(300, 'a') + "\n\nb\nc\nd\ne\nf\ng")
-                                         << QString(199, u'a') + "…\nb\nc\nd\ne …";
+    QTest::newRow("long and many lines")
+        << QByteArray(QByteArray(300, 'a') + "\n\nb\nc\nd\ne\nf\ng") << QString(200, u'a') + "…\nb\nc\nd\ne";
     QTest::newRow("a long line never splits a character")
-        << QString(QStringLiteral("😀")).repeated(150).toUtf8()
-        << QString(QStringLiteral("😀")).repeated(99) + "…";
+        << (QByteArray("x") + QString(QStringLiteral("😀")).repeated(150).toUtf8())
+        << u'x' + QString(QStringLiteral("😀")).repeated(99) + "…";
     QTest::newRow("not UTF-8") << QByteArray("bad \xff byte") << QStringLiteral("bad \uFFFD byte");
 }
 
@@ -477,7 +478,8 @@ void TestHatenaAtom::errorBodies()
 {
     QFETCH(QByteArray, body);
     QFETCH(QString, text);
-    QCOMPARE(HatenaAtom::errorBodyText(body), text);
+    // What the client shows of a refusal's body.
+    QCOMPARE(Web::pageText(body, 5), text);
 }
 
 void TestHatenaAtom::fotolifeUpload()

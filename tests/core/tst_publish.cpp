@@ -136,6 +136,7 @@ private Q_SLOTS:
     void messagesSayWhatTheServerSaid();
 
     void accountsLiveInTheirOwnSection();
+    void accountKindsRoundTrip();
     void twoCopiesKeepEachOthersAccounts();
     void twoCopiesEditingOneAccountKeepEachOthersFields();
     void accountsKeepConsentByHostAndNoUserInfo();
@@ -1223,6 +1224,51 @@ void TestPublish::accountsLiveInTheirOwnSection()
     QCOMPARE(renamed.passwordKey(), a.passwordKey());
     renamed.user = QStringLiteral("other");
     QVERIFY(renamed.passwordKey() != a.passwordKey());
+}
+
+void TestPublish::accountKindsRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kumorial.ini"));
+    // An account from before kinds were written, and one of a kind a later version knows.
+    const QByteArray seed = "[BlogAccounts]\r\nAccounts=old,new\r\nAccountoldName=古い\r\n"
+                            "AccountoldSite=https://old.example/\r\nAccountoldUser=me\r\n"
+                            "AccountnewName=新しい\r\nAccountnewKind=someday\r\n"
+                            "AccountnewSite=https://new.example/\r\nAccountnewUser=me\r\n";
+    TestSupport::writeBytes(path, seed);
+    ProfileStore store(path);
+    std::vector<StoredAccount> loaded = BlogAccounts::load(store);
+    // The unknown kind is left alone, never taken for WordPress.
+    QCOMPARE(loaded.size(), std::size_t(1));
+    QCOMPARE(loaded[0].kind, BlogKind::WordPress);
+    // Editing the old account writes only what changed: no key of another kind appears.
+    StoredAccount edited = loaded[0];
+    edited.user = QStringLiteral("you");
+    BlogAccounts::save(store, edited, &loaded[0]);
+    QByteArray bytes = TestSupport::readBytes(path);
+    QCOMPARE(bytes, QByteArray(seed).replace("AccountoldUser=me", "AccountoldUser=you"));
+
+    for (const bool basic : {false, true}) {
+        StoredAccount h;
+        h.name = QStringLiteral("はてな");
+        h.kind = BlogKind::Hatena;
+        h.site = QUrl(QStringLiteral("https://blog.hatena.ne.jp/owner/example.hatenablog.com/atom"));
+        h.user = QStringLiteral("member");
+        h.basicAuth = basic;
+        h = BlogAccounts::save(store, h);
+        const std::vector<StoredAccount> again = BlogAccounts::load(ProfileStore(path));
+        const auto it =
+            std::find_if(again.begin(), again.end(), [&](const StoredAccount& a) { return a.id == h.id; });
+        QVERIFY(it != again.end());
+        QCOMPARE(it->kind, BlogKind::Hatena);
+        QCOMPARE(it->basicAuth, basic);
+        QCOMPARE(it->site, h.site);
+        QCOMPARE(it->account(QStringLiteral("key")).basicAuth, basic);
+        QVERIFY(it->passwordKey().startsWith(QStringLiteral("hatena ")));
+        BlogAccounts::remove(store, h.id);
+    }
+    // The unknown account is still there for the copy that knows it.
+    QVERIFY(TestSupport::readBytes(path).contains("AccountnewKind=someday"));
 }
 
 void TestPublish::twoCopiesKeepEachOthersAccounts()

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void statusFollowsTheDate_data();
     void statusFollowsTheDate();
     void picturesArePlannedPerBlog();
+    void picturesTakeTheBlogsOwnSyntax_data();
+    void picturesTakeTheBlogsOwnSyntax();
     void picturesOverTheLimitOrGoneAreRefused();
     void aPictureChangedSincePlannedIsNotSent();
     void editsOnTheBlogAreSeen_data();
@@ -199,6 +201,40 @@ void TestPublishPlan::picturesArePlannedPerBlog()
              QStringLiteral("<img src=\"https://a.example/a.png\">\n<img src=\"https://a.example/b.jpg\">\n"
                             "<img src=\"https://a.example/a.png\">"));
     QCOMPARE(post.featuredImage, QStringLiteral("7"));
+}
+
+void TestPublishPlan::picturesTakeTheBlogsOwnSyntax_data()
+{
+    QTest::addColumn<BlogSyntax>("mode");
+    QTest::addColumn<QString>("sent");
+    const QString kept =
+        QStringLiteral("<img src=\"https://cdn.example/p.png\"> and <img src=\"https://wp.example/w.png\">");
+    QTest::newRow("はてな記法")
+        << BlogSyntax::Hatena
+        << QStringLiteral("[f:id:me:20261224120000p:image] and <img src=\"https://wp.example/w.png\">");
+    QTest::newRow("Markdown")
+        << BlogSyntax::Markdown
+        << QStringLiteral("[f:id:me:20261224120000p:image] and <img src=\"https://wp.example/w.png\">");
+    QTest::newRow("HTML") << BlogSyntax::Html << kept;
+    QTest::newRow("not known") << BlogSyntax::Unknown << kept;
+}
+
+void TestPublishPlan::picturesTakeTheBlogsOwnSyntax()
+{
+    QFETCH(BlogSyntax, mode);
+    QFETCH(QString, sent);
+    // A Fotolife picture (its ID is its syntax) and one whose ID is a media library's number.
+    PublishPlan::Uploads done;
+    const QString body = QStringLiteral("<img src=\"p.png\"> and <img src=\"w.png\">");
+    done.references = PostImages::find(body, QStringLiteral("<img src=\""), QStringLiteral("\">"), "/doc");
+    QCOMPARE(done.references.size(), std::size_t(2));
+    done.known.insert(QStringLiteral("/doc/p.png"), {QStringLiteral("f:id:me:20261224120000p:image"),
+                                                     QStringLiteral("https://cdn.example/p.png")});
+    done.known.insert(QStringLiteral("/doc/w.png"),
+                      {QStringLiteral("12"), QStringLiteral("https://wp.example/w.png")});
+    BlogPost post;
+    post.body = body;
+    QCOMPARE(PublishPlan::withMedia(post, done, mode).body, sent);
 }
 
 void TestPublishPlan::picturesOverTheLimitOrGoneAreRefused()

@@ -24,30 +24,8 @@ export QT_QPA_PLATFORM=xcb
 (cd "$work" && exec ./kumorial) >"$work/log" 2>&1 &
 app_pid=$!
 
-# A visible window of the program, other than the main one, titled $1: in $found_window.
-window_titled() {
-    local w
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
-    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true); do
-        [[ $w != "$window" && $(xdotool getwindowname "$w" 2>/dev/null) == "$1" ]] && { found_window=$w; return 0; }
-    done
-    return 1
-}
-# wait_window NAME WHAT: waits up to 30 s for the window titled NAME, saying WHAT it is.
-wait_window() {
-    wait_for "$2" 30 window_titled "$1"
-}
-window=
-has_window() {
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
-    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1 || true)
-    [[ -n $window ]]
-}
-wait_for "the main window" 15 has_window
-sleep 0.5
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 0.2
-keys() { xdotool key --clearmodifiers --delay 60 "$@"; sleep 0.3; }
+main_window
+keys() { send_keys "$@"; }
 
 title="E2E draft $RANDOM$RANDOM"
 keys ctrl+a BackSpace
@@ -57,18 +35,14 @@ xdotool type --delay 40 'Typed in the editor & sent as a draft.'
 keys ctrl+shift+p
 
 # The password, asked for since no keyring has it.
-wait_window 'クモリアル' "the password prompt"
-prompt=$found_window
-sleep 0.5
-xdotool windowfocus --sync "$prompt" 2>/dev/null || xdotool windowfocus "$prompt"
+focus_window 'クモリアル' "the password prompt"
 xdotool type --delay 20 "$WP_APP_PASSWORD"
 keys Return
 
-wait_window 'ブログに投稿' "the publish dialog"
-dialog=$found_window
+focus_window 'ブログに投稿' "the publish dialog"
 sleep 1.5 # the categories arrive
 shot publish_dialog
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+focus "$found_window"
 keys Return
 
 # Read it back: a draft with the first line as its title and the rest as its body.
@@ -89,13 +63,12 @@ sleep 0.5
 shot published
 
 # The recent list, from the Blog menu, shows the draft.
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus "$window"
 keys alt+b
 keys r
-wait_window '最近の記事を開く' "the list of recent posts"
-recent=$found_window
+focus_window '最近の記事を開く' "the list of recent posts"
 sleep 1.5
 shot recent_list
-xdotool windowfocus --sync "$recent" 2>/dev/null || xdotool windowfocus "$recent"
+focus "$found_window"
 keys Escape
 echo "e2e: typed, published a draft, read it back from WordPress"

@@ -4,6 +4,7 @@
 #include "core/publish/HatenaClient.h"
 #include "core/res/Strings.h"
 #include "shell/publish/NetworkTransport.h"
+#include "support/HatenaServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,47 +47,32 @@ private Q_SLOTS:
     void fotolife();
     void unusualNamespaceStyle();
     void slowOrSilentServer();
+    void aCreateWhoseAnswerIsLostGoesOnce();
 
 private:
     std::unique_ptr<HatenaClient> client(const QString& key = Key, int timeoutMs = 20000);
-    QJsonObject control(const QJsonObject& order);
+    void control(const QJsonObject& order);
     QJsonObject state();
     QJsonObject onlyEntry();
 
-    QProcess server;
+    TestSupport::HatenaServer server;
     QString base;
     std::vector<std::unique_ptr<NetworkTransport>> transports;
 };
 
 void TestHatena::initTestCase()
 {
-    server.setProgram(QStringLiteral(KUMORIAL_PYTHON));
-    server.setArguments({QStringLiteral(KUMORIAL_HATENA_SERVER), "--user", "owner:owner-key", "--user",
-                         "member:" + Key, "--blog", "owner/example.hatenablog.com", "--member",
-                         "example.hatenablog.com:member", "--page-size", "7", "--deadline", "600",
-                         "--until-stdin-closes"});
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start();
-    QVERIFY2(server.waitForStarted(20000), qPrintable(server.errorString()));
-    QByteArray line;
-    QDeadlineTimer deadline(30000);
-    while (!line.contains('\n') && !deadline.hasExpired() && server.state() == QProcess::Running)
-        if (server.waitForReadyRead(int(deadline.remainingTime())))
-            line += server.readAll();
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^listening (http://127\\.0\\.0\\.1:\\d+)"))
-            .match(QString::fromUtf8(line));
-    QVERIFY2(m.hasMatch(), qPrintable("the stand-in server did not start: " + QString::fromUtf8(line)));
-    base = m.captured(1);
+    const QString why = server.start(
+        QStringLiteral(KUMORIAL_PYTHON), QStringLiteral(KUMORIAL_HATENA_SERVER),
+        {"--user", "owner:owner-key", "--user", "member:" + Key, "--blog", "owner/example.hatenablog.com",
+         "--member", "example.hatenablog.com:member", "--page-size", "7", "--deadline", "600"});
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    base = server.address();
 }
 
 void TestHatena::cleanupTestCase()
 {
-    // The server ends when its input closes; a stuck one is killed.
-    server.closeWriteChannel();
-    if (!server.waitForFinished(20000))
-        server.kill();
-    server.waitForFinished(5000);
+    server.stop();
 }
 
 void TestHatena::init()
@@ -114,29 +100,17 @@ std::unique_ptr<HatenaClient> TestHatena::client(const QString& key, int timeout
         qFatal("BlogKind::Hatena did not make a HatenaClient");
     made.release();
     std::unique_ptr<HatenaClient> c(hatena);
-    c->setFotolifeUrl(QUrl(base + "/atom/post"));
     return c;
 }
 
-QJsonObject TestHatena::control(const QJsonObject& order)
+void TestHatena::control(const QJsonObject& order)
 {
-    NetworkTransport t;
-    HttpRequest r;
-    r.method = "POST";
-    r.url = QUrl(base + "/_control");
-    r.body = QJsonDocument(order).toJson();
-    const HttpResponse answer = t.send(r);
-    if (answer.status != 200)
-        qFatal("control refused: %d %s", answer.status, answer.body.constData());
-    return {};
+    server.control(order);
 }
 
 QJsonObject TestHatena::state()
 {
-    NetworkTransport t;
-    HttpRequest r;
-    r.url = QUrl(base + "/_control/state");
-    return QJsonDocument::fromJson(t.send(r).body).object();
+    return server.state();
 }
 
 QJsonObject TestHatena::onlyEntry()
@@ -478,6 +452,26 @@ void TestHatena::slowOrSilentServer()
     QVERIFY(dropped.error.failed());
     QCOMPARE(dropped.error.httpStatus, 0);
     QVERIFY(!HatenaClient::errorText(dropped.error).isEmpty());
+}
+
+void TestHatena::aCreateWhoseAnswerIsLostGoesOnce()
+{
+    auto c = client();
+    QVERIFY(!c->discover().failed());
+    // The server keeps the entry and closes the connection before it answers.
+    control({{"fault", QJsonObject{{"kind", "store-and-drop"}, {"method", "POST"}, {"path", "/entry"}}}});
+    BlogPost post;
+    post.title = QStringLiteral("一度だけ");
+    post.body = QStringLiteral("本文");
+    post.status = PostStatus::Publish;
+    const BlogResult<BlogPost> sent = c->publish(post);
+    // Neither success nor a plain failure: it may stand on the blog, and it does.
+    QCOMPARE(sent.error.kind, BlogError::OutcomeUnknown);
+    QCOMPARE(state().value("entries").toArray().size(), 1);
+    int posts = 0;
+    for (const QJsonValue r : state().value("requests").toArray())
+        posts += r.toObject().value("method") == QStringLiteral("POST") ? 1 : 0;
+    QCOMPARE(posts, 1);
 }
 
 QTEST_GUILESS_MAIN(TestHatena)

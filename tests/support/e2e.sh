@@ -8,6 +8,9 @@
 # (xvfb.sh, sourced here) started, and removes the folder.
 # fail ends the script with a message and the program's log ($work/log, when there is one);
 # wait_for WHAT SECONDS COMMAND... polls with a deadline.
+# On X, once the program runs in app_pid: main_window waits for its window ($window) and
+# focuses it; focus_window NAME WHAT waits for another of its windows titled NAME
+# ($found_window) and focuses it; send_keys sends keys with a pause after them.
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 work=
@@ -78,4 +81,45 @@ wait_for() {
         sleep 0.1
     done
     fail "gave up after ${seconds} s waiting for $what"
+}
+
+window=
+found_window=
+
+_e2e_has_window() {
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended at start-up"
+    window=$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -1 || true)
+    [[ -n $window ]]
+}
+
+# Focuses the window $1, by its id.
+focus() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    sleep 0.2
+}
+
+main_window() {
+    wait_for "the main window" 15 _e2e_has_window
+    sleep 0.5
+    focus "$window"
+}
+
+_e2e_window_titled() {
+    local w
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true); do
+        [[ $w != "$window" && $(xdotool getwindowname "$w" 2>/dev/null) == "$1" ]] && { found_window=$w; return 0; }
+    done
+    return 1
+}
+
+focus_window() {
+    wait_for "$2" 30 _e2e_window_titled "$1"
+    sleep 0.5
+    focus "$found_window"
+}
+
+send_keys() {
+    xdotool key --clearmodifiers --delay 60 "$@"
+    sleep 0.3
 }

@@ -16,6 +16,10 @@ const QString User = QStringLiteral("User");
 // The consent for the site's host alone, as copies before the host list wrote it.
 const QString PlainHttp = QStringLiteral("PlainHttp");
 const QString PlainHttpHosts = QStringLiteral("PlainHttpHosts");
+// Hatena accounts only: "basic" or "wsse".
+const QString Auth = QStringLiteral("Auth");
+const QString AuthBasic = QStringLiteral("basic");
+const QString AuthWsse = QStringLiteral("wsse");
 
 QString section()
 {
@@ -37,15 +41,20 @@ QStringList readIds(const ProfileStore& store)
     return ids;
 }
 
-StoredAccount read(const ProfileStore& store, const QString& id)
+// Nothing for an account of a kind this copy does not know.
+std::optional<StoredAccount> read(const ProfileStore& store, const QString& id)
 {
     const QString s = section();
     StoredAccount a;
     a.id = id;
     a.name = store.readString(s, key(id, Name), QString());
-    a.kind = store.readString(s, key(id, Kind), QString()) == BlogAccounts::kindName(BlogKind::XmlRpc)
-                 ? BlogKind::XmlRpc
-                 : BlogKind::WordPress;
+    const std::optional<BlogKind> kind =
+        BlogAccounts::kindNamed(store.readString(s, key(id, Kind), QString()));
+    if (!kind)
+        return std::nullopt;
+    a.kind = *kind;
+    if (a.kind == BlogKind::Hatena)
+        a.basicAuth = store.readString(s, key(id, Auth), QString()) == AuthBasic;
     a.site = QUrl(store.readString(s, key(id, Site), QString()));
     a.user = store.readString(s, key(id, User), QString());
     for (const QString& host :
@@ -75,6 +84,7 @@ BlogAccount StoredAccount::account(const QString& password) const
     a.user = user;
     a.password = password;
     a.plainHttpHosts = plainHttpHosts;
+    a.basicAuth = kind == BlogKind::Hatena && basicAuth;
     return a;
 }
 
@@ -87,16 +97,35 @@ namespace BlogAccounts {
 
 QString kindName(BlogKind kind)
 {
-    return kind == BlogKind::XmlRpc ? QStringLiteral("xmlrpc") : QStringLiteral("wordpress");
+    switch (kind) {
+    case BlogKind::XmlRpc:
+        return QStringLiteral("xmlrpc");
+    case BlogKind::Hatena:
+        return QStringLiteral("hatena");
+    case BlogKind::WordPress:
+        break;
+    }
+    return QStringLiteral("wordpress");
+}
+
+std::optional<BlogKind> kindNamed(const QString& name)
+{
+    // Accounts from before there were kinds have none: WordPress was the only one.
+    if (name.isEmpty())
+        return BlogKind::WordPress;
+    for (const BlogKind kind : {BlogKind::WordPress, BlogKind::XmlRpc, BlogKind::Hatena})
+        if (name == kindName(kind))
+            return kind;
+    return std::nullopt;
 }
 
 std::vector<StoredAccount> load(const ProfileStore& store)
 {
     std::vector<StoredAccount> accounts;
     for (const QString& id : readIds(store)) {
-        StoredAccount a = read(store, id);
-        if (a.site.isValid() && !a.site.isEmpty())
-            accounts.push_back(a);
+        const std::optional<StoredAccount> a = read(store, id);
+        if (a && a->site.isValid() && !a->site.isEmpty())
+            accounts.push_back(*a);
     }
     return accounts;
 }
@@ -127,12 +156,15 @@ StoredAccount save(ProfileStore& store, StoredAccount account, const StoredAccou
     };
     put(PlainHttpHosts, account.plainHttpHosts.join(u','), before.plainHttpHosts.join(u','));
     put(PlainHttp, siteConsent(account), siteConsent(before));
+    const auto auth = [](const StoredAccount& a) { return a.basicAuth ? AuthBasic : AuthWsse; };
+    if (account.kind == BlogKind::Hatena)
+        put(Auth, auth(account), before.kind == BlogKind::Hatena ? auth(before) : QString());
     if (!listed) {
         ids.append(account.id);
         store.writeString(s, Ids, ids.join(u','));
     }
     // As the file now holds it, with what another copy changed.
-    return read(store, account.id);
+    return read(store, account.id).value_or(account);
 }
 
 void remove(ProfileStore& store, const QString& id)
@@ -146,6 +178,8 @@ void remove(ProfileStore& store, const QString& id)
     for (const QString& field : {Name, Kind, Site, User, PlainHttpHosts})
         store.writeString(s, key(id, field), QString());
     store.writeInt(s, key(id, PlainHttp), 0);
+    if (!store.readString(s, key(id, Auth), QString()).isEmpty())
+        store.writeString(s, key(id, Auth), QString());
 }
 
 } // namespace BlogAccounts

@@ -2,6 +2,7 @@
 
 #include "core/publish/BlogTypes.h"
 
+#include <optional>
 #include <vector>
 
 class ProfileStore;
@@ -20,6 +21,8 @@ struct StoredAccount {
     QString user;
     // Hosts to which the writer agreed to send the password over plain http.
     QStringList plainHttpHosts;
+    // Hatena Blog: Basic in place of WSSE. Kept only for Hatena accounts.
+    bool basicAuth = false;
 
     BlogAccount account(const QString& password) const;
     // The keyring entry's name: the kind, the user and the site, so that the entry still
@@ -37,5 +40,9 @@ std::vector<StoredAccount> load(const ProfileStore& store);
 StoredAccount save(ProfileStore& store, StoredAccount account, const StoredAccount* asRead = nullptr);
 void remove(ProfileStore& store, const QString& id);
 
+// The kind's name in the settings file, and back; nothing for a name this copy does not
+// know (an account another version made), which is then left alone rather than taken for
+// another kind.
 QString kindName(BlogKind kind);
+std::optional<BlogKind> kindNamed(const QString& name);
 } // namespace BlogAccounts

@@ -19,8 +19,11 @@ std::unique_ptr<BlogClient> BlogClient::make(const BlogAccount& account, HttpTra
         return std::make_unique<WordPressClient>(account, transport);
     case BlogKind::XmlRpc:
         return std::make_unique<MetaWeblogClient>(account, transport);
-    case BlogKind::Hatena:
-        return std::make_unique<HatenaClient>(account, transport);
+    case BlogKind::Hatena: {
+        auto client = std::make_unique<HatenaClient>(account, transport);
+        client->setAuth(account.basicAuth ? HatenaClient::Auth::Basic : HatenaClient::Auth::Wsse);
+        return client;
+    }
     }
     return nullptr;
 }
@@ -147,4 +150,9 @@ QByteArray HttpResponse::header(QByteArrayView name) const
 {
     const QList<QByteArray> values = headerValues(name);
     return values.isEmpty() ? QByteArray() : values.front();
+}
+
+QString blogErrorText(BlogKind kind, const BlogError& error)
+{
+    return kind == BlogKind::Hatena ? HatenaClient::errorText(error) : blogErrorText(error);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/publish/BlogTypes.h"
+#include "core/view/BlogSyntax.h"
 
 #include <memory>
 #include <vector>
@@ -51,6 +52,8 @@ public:
     virtual BlogResult<BlogPost> publish(const BlogPost& post) = 0;
     // Puts a file into the blog's media library; gives its ID and address there.
     virtual BlogResult<BlogMediaItem> uploadMedia(const BlogMedia& media) = 0;
+    // How the blog reads a post's body, where the blog tells it; Unknown otherwise.
+    virtual BlogResult<BlogSyntax> editingMode() { return BlogSyntax::Unknown; }
 
 protected:
     // Sends through the transport, unless the password would go where it may not.
@@ -66,3 +69,6 @@ protected:
     // The blog's own identity under the endpoint, where the API gives one.
     QString m_blogId;
 };
+
+// The Japanese message of an error from a client of that kind, saying what to check.
+QString blogErrorText(BlogKind kind, const BlogError& error);

@@ -22,6 +22,8 @@ struct BlogAccount {
     // The hosts, other than loopback ones, to which the writer agreed to send the password
     // over plain http. An API found on another host is not covered by the site's consent.
     QStringList plainHttpHosts;
+    // Hatena: the key goes as Basic (https only) rather than as a WSSE digest.
+    bool basicAuth = false;
 };
 
 // What the blog shows of a post. A scheduled post is one the blog publishes at its date.
@@ -67,6 +69,10 @@ struct BlogPost {
     // by its ID alone.
     QUrl editAddress;
     QDateTime modified; // UTC, as the server gives it; invalid where it gives none
+    // A draft's address for sharing before it is public, where the blog gives one; and
+    // whether to ask for one (an address once given stays as the blog has it).
+    QString previewLink;
+    bool sharePreview = false;
 
     bool isDraft() const { return status == PostStatus::Draft || status == PostStatus::Pending; }
 };

@@ -1,5 +1,7 @@
 #include "core/publish/Fotolife.h"
 
+#include "core/publish/Web.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -9,15 +11,6 @@ namespace {
 BlogError bad(const QString& why)
 {
     return HatenaAtom::failure(BlogError::BadResponse, why);
-}
-
-using HatenaAtom::webAddress;
-
-bool validSyntax(const QString& syntax)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^f:id:[A-Za-z][A-Za-z0-9_-]*:[0-9]{14,}[a-z]?:image$"));
-    return form.match(syntax).hasMatch();
 }
 
 // A file name or folder as element text: control characters have no place there.
@@ -96,12 +89,12 @@ BlogResult<Picture> readPicture(QByteArrayView xml, const QUrl& base)
         if (ns == HatenaAtom::HatenaNs && name == u"syntax") {
             p.syntax = x.readElementText().trimmed();
         } else if (ns == HatenaAtom::HatenaNs && name == u"imageurl") {
-            p.imageUrl = webAddress(base, x.readElementText());
+            p.imageUrl = Web::webAddress(base, x.readElementText());
         } else if (ns == Atom03Ns && name == u"title") {
             p.title = x.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (ns == Atom03Ns && name == u"link") {
             const QXmlStreamAttributes a = x.attributes();
-            const QUrl href = webAddress(base, a.value(QLatin1String("href")));
+            const QUrl href = Web::webAddress(base, a.value(QLatin1String("href")));
             if (a.value(QLatin1String("rel")) == u"service.edit")
                 p.editUrl = href;
             else if (a.value(QLatin1String("rel")) == u"alternate")
@@ -116,11 +109,18 @@ BlogResult<Picture> readPicture(QByteArrayView xml, const QUrl& base)
             return bad(QStringLiteral("a document type declaration"));
     if (x.hasError())
         return bad(x.errorString());
-    if (!p.syntax.isEmpty() && !validSyntax(p.syntax))
+    if (!p.syntax.isEmpty() && !isSyntax(p.syntax))
         return bad(QStringLiteral("an unknown picture syntax: %1").arg(p.syntax.left(100)));
     if (p.syntax.isEmpty() && p.imageUrl.isEmpty())
         return bad(QStringLiteral("neither the picture's syntax nor its address"));
     return p;
+}
+
+bool isSyntax(const QString& syntax)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^f:id:[A-Za-z][A-Za-z0-9_-]*:[0-9]{14,}[a-z]?:image$"));
+    return form.match(syntax).hasMatch();
 }
 
 QString markup(HatenaAtom::Syntax mode, const Picture& picture, const QString& alt)

@@ -33,6 +33,9 @@ struct Picture {
 // The answer to an upload. Needs the picture's address or its syntax.
 BlogResult<Picture> readPicture(QByteArrayView xml, const QUrl& base);
 
+// "f:id:user:20180917010536p:image": a picture's name in the blog's own syntax.
+bool isSyntax(const QString& syntax);
+
 // The text that shows the picture in an entry written in `mode`: the blog's picture
 // syntax in brackets for Hatena syntax and Markdown, an <img> of its address for HTML.
 // Where the mode is not known, or the answer gave no syntax, the <img>, which every mode

@@ -1,5 +1,7 @@
 #include "core/publish/HatenaAtom.h"
 
+#include "core/publish/Web.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -133,7 +135,7 @@ BlogError readEntryElement(QXmlStreamReader& x, const QUrl& base, AtomEntry& e)
                 const QString rel = a.hasAttribute(QLatin1String("rel"))
                                         ? a.value(QLatin1String("rel")).trimmed().toString()
                                         : QStringLiteral("alternate");
-                const QUrl href = webAddress(base, a.value(QLatin1String("href")));
+                const QUrl href = Web::webAddress(base, a.value(QLatin1String("href")));
                 const QStringView type = a.value(QLatin1String("type"));
                 if (rel == u"edit")
                     e.editUrl = href;
@@ -194,60 +196,6 @@ BlogError readEntryElement(QXmlStreamReader& x, const QUrl& base, AtomEntry& e)
     return {};
 }
 
-QString decodeReferences(const QString& s)
-{
-    static const QRegularExpression ref(
-        QStringLiteral("&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,6});"));
-    QString out;
-    qsizetype at = 0;
-    for (auto it = ref.globalMatch(s); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += QStringView(s).mid(at, m.capturedStart() - at);
-        at = m.capturedEnd();
-        const QString name = m.captured(1);
-        char32_t c = 0;
-        if (name.startsWith(u"#x") || name.startsWith(u"#X"))
-            c = name.mid(2).toUInt(nullptr, 16);
-        else if (name.startsWith(u'#'))
-            c = name.mid(1).toUInt();
-        else if (name == u"lt")
-            c = u'<';
-        else if (name == u"gt")
-            c = u'>';
-        else if (name == u"amp")
-            c = u'&';
-        else if (name == u"quot")
-            c = u'"';
-        else if (name == u"apos")
-            c = u'\'';
-        else if (name == u"nbsp")
-            c = u' ';
-        if (c != 0 && xmlChar(c) && !(c >= 0xD800 && c <= 0xDFFF))
-            out += QString::fromUcs4(&c, 1);
-        else
-            out += m.captured(0);
-    }
-    out += QStringView(s).mid(at);
-    return out;
-}
-
-// Markup out of a page: tags and comments removed, script and style with their content,
-// and a line break where a block or <br> stood.
-QString withoutTags(const QString& s)
-{
-    static const QRegularExpression dropped(
-        QStringLiteral("<!--.*?-->|<(script|style)\\b[^>]*>.*?</\\1\\s*>|<!\\[CDATA\\[|\\]\\]>|<[!?][^>]*>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression breaking(
-        QStringLiteral("<(br|/?p|/?div|/?h[1-6]|/?li|/?tr|/?title|/?pre|/?blockquote)\\b[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression tag(QStringLiteral("</?[a-zA-Z][^>]*>"));
-    QString t = s;
-    t.replace(dropped, QString());
-    t.replace(breaking, QStringLiteral("\n"));
-    t.replace(tag, QString());
-    return t;
-}
 } // namespace
 
 BlogError failure(BlogError::Kind kind, const QString& detail)
@@ -256,17 +204,6 @@ BlogError failure(BlogError::Kind kind, const QString& detail)
     e.kind = kind;
     e.detail = detail;
     return e;
-}
-
-QUrl webAddress(const QUrl& base, QStringView href)
-{
-    const QUrl ref(href.trimmed().toString(), QUrl::StrictMode);
-    if (!ref.isValid() || ref.isEmpty())
-        return {};
-    const QUrl url = base.resolved(ref);
-    if (url.scheme() != u"http" && url.scheme() != u"https")
-        return {};
-    return url;
 }
 
 Syntax syntaxOf(QStringView contentType)
@@ -339,7 +276,7 @@ BlogResult<Service> readService(QByteArrayView xml, const QUrl& base)
                     service.title = title;
             } else if (is(x, AppNs, u"collection")) {
                 Collection c;
-                c.href = webAddress(base, x.attributes().value(QLatin1String("href")));
+                c.href = Web::webAddress(base, x.attributes().value(QLatin1String("href")));
                 while (x.readNextStartElement()) {
                     if (is(x, AtomNs, u"title")) {
                         c.title = text(x).trimmed();
@@ -347,7 +284,7 @@ BlogResult<Service> readService(QByteArrayView xml, const QUrl& base)
                         c.accept.append(text(x).trimmed());
                     } else if (is(x, AppNs, u"categories")) {
                         if (x.attributes().hasAttribute(QLatin1String("href")))
-                            c.categories = webAddress(base, x.attributes().value(QLatin1String("href")));
+                            c.categories = Web::webAddress(base, x.attributes().value(QLatin1String("href")));
                         x.skipCurrentElement();
                     } else {
                         x.skipCurrentElement();
@@ -380,7 +317,7 @@ BlogResult<Feed> readFeed(QByteArrayView xml, const QUrl& base)
         } else if (is(x, AtomNs, u"link")) {
             const QXmlStreamAttributes a = x.attributes();
             const QStringView rel = a.value(QLatin1String("rel")).trimmed();
-            const QUrl href = webAddress(base, a.value(QLatin1String("href")));
+            const QUrl href = Web::webAddress(base, a.value(QLatin1String("href")));
             if (rel == u"next")
                 feed.next = href;
             else if (rel == u"first")
@@ -432,38 +369,6 @@ BlogResult<Categories> readCategories(QByteArrayView xml)
     if (const BlogError e = close(x); e.failed())
         return e;
     return c;
-}
-
-QString errorBodyText(QByteArrayView body)
-{
-    constexpr int MaxLines = 5;
-    constexpr qsizetype MaxLine = 200;
-    const QString ellipsis = QStringLiteral("…");
-    // At most `length` characters, the last of them the ellipsis when text was cut; a
-    // character outside the BMP is never split.
-    const auto cut = [&](const QString& line, qsizetype length) {
-        if (line.size() <= length)
-            return line;
-        qsizetype keep = length - ellipsis.size();
-        if (keep > 0 && line[keep - 1].isHighSurrogate())
-            --keep;
-        return line.left(keep) + ellipsis;
-    };
-    const QString whole = QString::fromUtf8(body.first(std::min<qsizetype>(body.size(), 64 * 1024)));
-    const QStringList lines = decodeReferences(withoutTags(whole)).split(u'\n');
-    QStringList kept;
-    for (const QString& line : lines) {
-        const QString folded = line.simplified();
-        if (folded.isEmpty())
-            continue;
-        if (kept.size() == MaxLines) {
-            // More is left out: the last line says so.
-            kept.back() = cut(kept.back(), MaxLine - 2) + QStringLiteral(" ") + ellipsis;
-            break;
-        }
-        kept.append(cut(folded, MaxLine));
-    }
-    return kept.join(u'\n');
 }
 
 QUrl rootEndpoint(const QString& given, const QString& hatenaId)

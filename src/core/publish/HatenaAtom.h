@@ -80,14 +80,9 @@ struct Categories {
 };
 BlogResult<Categories> readCategories(QByteArrayView xml);
 
-// What the Hatena readers and the client share: an error of `kind`, and an address in a
-// document resolved against `base` (empty unless http or https).
+// What the Hatena readers and the client share: an error of `kind`. Addresses in a document
+// are resolved by Web::webAddress, and error bodies read by Web::pageText.
 BlogError failure(BlogError::Kind kind, const QString& detail = {});
-QUrl webAddress(const QUrl& base, QStringView href);
-
-// The text of an error body, which may be an HTML fragment, plain text or XML: tags left
-// out, character references decoded, blank runs folded, at most a few short lines.
-QString errorBodyText(QByteArrayView body);
 
 // The blog's root endpoint from what the writer gave: the endpoint as the blog's settings
 // show it (anything below it is cut off), or the blog's domain or address, from which it is

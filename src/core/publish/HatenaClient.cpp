@@ -31,6 +31,13 @@ HatenaClient::HatenaClient(BlogAccount account, HttpTransport& transport)
 {
     // The key goes over https, or to this computer; never over plain http elsewhere.
     m_account.plainHttpHosts.clear();
+    // A blog on this computer (a stand-in to try things on) keeps its pictures there too: the
+    // key it was given is no key for the real Fotolife.
+    if (Web::isLoopback(m_account.site)) {
+        QUrl local = m_account.site.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+        local.setPath(Fotolife::postUrl().path());
+        m_fotolife = local;
+    }
 }
 
 QString HatenaClient::diskFullCode()
@@ -75,7 +82,8 @@ BlogError HatenaClient::refusal(const HttpResponse& response, Target target) con
         return response.error;
     BlogError e;
     e.httpStatus = response.status;
-    e.detail = HatenaAtom::errorBodyText(response.body);
+    // Error bodies may be HTML, plain text or XML: a few lines of their text.
+    e.detail = Web::pageText(response.body, 5);
     switch (response.status) {
     case 401:
         e.kind = BlogError::WrongPassword;
@@ -242,6 +250,14 @@ BlogResult<std::vector<AtomEntry>> HatenaClient::recentEntries(int count)
         page = feed.value.next;
     }
     return entries;
+}
+
+BlogResult<BlogSyntax> HatenaClient::editingMode()
+{
+    if (m_syntax == HatenaAtom::Syntax::Unknown)
+        if (const BlogResult<std::vector<AtomEntry>> read = recentEntries(1); !read.ok())
+            return read.error;
+    return m_syntax;
 }
 
 BlogFeatures HatenaClient::features() const
@@ -417,6 +433,8 @@ BlogPost HatenaClient::postOf(const AtomEntry& entry)
     post.modified = entry.edited.toUTC();
     post.date = chosenDate(post, entry.updated.toUTC());
     post.slug = entry.customUrl;
+    if (entry.draft)
+        post.previewLink = entry.previewUrl.toString(QUrl::FullyEncoded);
     return post;
 }
 
@@ -438,6 +456,9 @@ AtomEntry HatenaClient::withPost(AtomEntry entry, const BlogPost& post)
         entry.updated = post.date;
     if (!post.slug.isEmpty())
         entry.customUrl = post.slug;
+    // A share link is asked for; one the draft has stays.
+    if (post.sharePreview)
+        entry.preview = true;
     return entry;
 }
 

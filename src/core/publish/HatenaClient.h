@@ -8,7 +8,8 @@
 // (https://blog.hatena.ne.jp/{owner}/{blog}/atom); its user signs in with the API key,
 // which never leaves the computer under WSSE. A post's ID is its edit address as the server
 // gave it: an entry is always read, replaced and deleted there, never at one built by hand.
-// Pictures go to Fotolife, always under WSSE.
+// Pictures go to Fotolife, always under WSSE; those of a blog on this computer go to the
+// same server's Fotolife address.
 class HatenaClient : public BlogClient {
 public:
     enum class Auth { Wsse, Basic };
@@ -16,7 +17,6 @@ public:
     HatenaClient(BlogAccount account, HttpTransport& transport);
 
     void setAuth(Auth auth) { m_auth = auth; }
-    void setFotolifeUrl(const QUrl& url) { m_fotolife = url; }
 
     BlogError discover() override;
     BlogResult<BlogInfo> login() override;
@@ -35,6 +35,9 @@ public:
     BlogResult<BlogPost> publish(const BlogPost& post) override;
     // Gives the picture's address on Fotolife, and its syntax as its ID.
     BlogResult<BlogMediaItem> uploadMedia(const BlogMedia& media) override;
+    // No call tells the blog's mode: the entries do, each in its content's type. Read from
+    // the newest page when no entry was read yet; Unknown for a blog with none.
+    BlogResult<BlogSyntax> editingMode() override;
 
     // The entries, newest first, drafts included, following the feed's next pages (whatever
     // their size) until `count` are read or none remain.

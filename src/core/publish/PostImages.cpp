@@ -61,7 +61,7 @@ std::vector<Reference> find(const QString& text, const QString& begin, const QSt
         if (!src.contains(u'\n') && !src.contains(u'\r')) {
             const QString path = localPath(src.trimmed(), folder);
             if (!path.isEmpty())
-                found.push_back({start, stop - start, path});
+                found.push_back({start, stop - start, path, at, stop + end.size() - at});
         }
         at = stop + end.size();
     }

@@ -17,6 +17,10 @@ struct Reference {
     qsizetype start = 0; // of the src text
     qsizetype length = 0;
     QString path; // absolute, cleaned
+    // The whole format, from its beginning to its end: what a blog with a picture syntax of
+    // its own takes in place of the tag.
+    qsizetype markupStart = 0;
+    qsizetype markupLength = 0;
 };
 // `begin` and `end` are the image format as inserted; a relative path is taken from `folder`.
 std::vector<Reference> find(const QString& text, const QString& begin, const QString& end,

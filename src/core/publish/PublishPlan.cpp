@@ -1,5 +1,6 @@
 #include "core/publish/PublishPlan.h"
 
+#include "core/publish/Fotolife.h"
 #include "core/publish/Web.h"
 
 #include <QDir>
@@ -76,6 +77,7 @@ BlogPost assemble(const QString& documentText, const PublishChoices& choices, co
     post.date = choices.date.isValid() ? choices.date.toUTC() : QDateTime();
     post.slug = choices.slug.trimmed();
     post.excerpt = choices.excerpt;
+    post.sharePreview = choices.sharePreview;
     // The picture the post already shows, unless the writer chose another.
     if (!post.id.isEmpty() && !choices.featuredPath.isEmpty() &&
         choices.featuredPath == updating.featuredPath)
@@ -139,12 +141,19 @@ BlogResult<BlogMedia> readMedia(const PendingUpload& upload)
     return media;
 }
 
-BlogPost withMedia(BlogPost post, const Uploads& uploads)
+BlogPost withMedia(BlogPost post, const Uploads& uploads, BlogSyntax mode)
 {
-    QHash<QString, QString> addresses;
-    for (auto it = uploads.known.cbegin(); it != uploads.known.cend(); ++it)
-        addresses.insert(it.key(), it->url);
-    post.body = PostImages::replaced(post.body, uploads.references, addresses);
+    const bool ownSyntax = mode == BlogSyntax::Hatena || mode == BlogSyntax::Markdown;
+    for (auto it = uploads.references.rbegin(); it != uploads.references.rend(); ++it) {
+        const auto item = uploads.known.constFind(it->path);
+        if (item == uploads.known.cend())
+            continue;
+        if (ownSyntax && Fotolife::isSyntax(item->id))
+            post.body.replace(it->markupStart, it->markupLength,
+                              Fotolife::markup(mode, {item->id, QUrl(item->url), {}, {}, {}}, {}));
+        else
+            post.body.replace(it->start, it->length, item->url);
+    }
     if (!uploads.featuredPath.isEmpty())
         post.featuredImage = uploads.known.value(uploads.featuredPath).id;
     return post;

@@ -3,6 +3,7 @@
 #include "core/publish/BlogTypes.h"
 #include "core/publish/PostImages.h"
 #include "core/publish/PostLinks.h"
+#include "core/view/BlogSyntax.h"
 
 #include <QHash>
 #include <optional>
@@ -23,8 +24,9 @@ struct PublishChoices {
     QDateTime date;
     QString slug;
     QString excerpt;
-    QString featuredPath; // a picture on this computer, or the one already on the blog
-    bool asNew = false;   // a new post although the document has one
+    QString featuredPath;      // a picture on this computer, or the one already on the blog
+    bool asNew = false;        // a new post although the document has one
+    bool sharePreview = false; // a draft's share address is asked for
 };
 
 // A publish from the document to the blog, as pure steps: what the dialog starts from, the
@@ -74,8 +76,9 @@ Uploads planUploads(const QString& body, const QString& begin, const QString& en
 // since it was planned.
 BlogResult<BlogMedia> readMedia(const PendingUpload& upload);
 // The post with its pictures named by their addresses on the blog and its featured
-// picture's ID, once every planned one is known.
-BlogPost withMedia(BlogPost post, const Uploads& uploads);
+// picture's ID, once every planned one is known. A blog whose mode has a picture syntax of
+// its own (Hatena's, whose media IDs are that syntax) gets it in place of the whole tag.
+BlogPost withMedia(BlogPost post, const Uploads& uploads, BlogSyntax mode = BlogSyntax::Unknown);
 
 // Whether the post on the blog was edited there since our last publish: its title and
 // text match neither what we sent nor what the blog gave back, or its time moved on.

@@ -46,13 +46,7 @@ bool hasRel(QByteArrayView params, QByteArrayView rel)
 
 QUrl resolved(const QUrl& base, const QByteArray& reference)
 {
-    const QUrl ref = QUrl(QString::fromUtf8(reference).trimmed(), QUrl::TolerantMode);
-    if (!ref.isValid() || ref.isEmpty())
-        return {};
-    const QUrl url = base.resolved(ref);
-    if (url.scheme() != u"http" && url.scheme() != u"https")
-        return {};
-    return url;
+    return Web::webAddress(base, QString::fromUtf8(reference));
 }
 
 // HTML's character references in an attribute, the few that appear in addresses.
@@ -64,6 +58,17 @@ QByteArray htmlUnescaped(QByteArray v)
     return v;
 }
 } // namespace
+
+QUrl webAddress(const QUrl& base, QStringView reference)
+{
+    const QUrl ref = QUrl(reference.trimmed().toString(), QUrl::TolerantMode);
+    if (!ref.isValid() || ref.isEmpty())
+        return {};
+    const QUrl url = base.resolved(ref);
+    if (url.scheme() != u"http" && url.scheme() != u"https")
+        return {};
+    return url;
+}
 
 QUrl linkHeaderTarget(const QList<QByteArray>& linkHeaders, QByteArrayView rel, const QUrl& base)
 {
@@ -294,7 +299,7 @@ QString pageText(QByteArrayView body, int maxLines)
         if (line.isEmpty() || (!lines.isEmpty() && lines.back() == line))
             continue;
         if (line.size() > MaxLine)
-            line = line.left(MaxLine) + u'…';
+            line = line.left(line[MaxLine - 1].isHighSurrogate() ? MaxLine - 1 : MaxLine) + u'…';
         lines.append(line);
         if (lines.size() == maxLines)
             break;

@@ -10,6 +10,10 @@
 // password may go, and the line breaks of what is sent.
 namespace Web {
 
+// `reference` (from a page, a header or a document) resolved against `base`; empty unless
+// it is an http or https address.
+QUrl webAddress(const QUrl& base, QStringView reference);
+
 // The address in a Link header's entry with relation `rel` (`<…>; rel="…"`), resolved
 // against `base`; empty when there is none.
 QUrl linkHeaderTarget(const QList<QByteArray>& linkHeaders, QByteArrayView rel, const QUrl& base);

@@ -79,6 +79,11 @@ inline constexpr int PublishFeatured = 1116;
 inline constexpr int PublishFeaturedFile = 1117;
 inline constexpr int PublishNewCategory = 1118;
 inline constexpr int PublishAddCategory = 1119;
+// Publish: Hatena Blog's editing mode, a draft's share link, the custom URL's label
+inline constexpr int PublishSyntax = 1180;
+inline constexpr int PublishShare = 1181;
+inline constexpr int PublishPreviewLink = 1182;
+inline constexpr int PublishSlugLabel = 1183;
 
 // Blog accounts: the list, and one account
 inline constexpr int AccountList = 1120;
@@ -93,6 +98,14 @@ inline constexpr int AccountPassword = 1134;
 inline constexpr int AccountNote = 1135;
 inline constexpr int AccountTest = 1136;
 inline constexpr int AccountTestResult = 1137;
+// Blog accounts: Hatena Blog's sign-in, and the labels that name its fields
+inline constexpr int AccountSiteLabel = 1170;
+inline constexpr int AccountUserLabel = 1171;
+inline constexpr int AccountPasswordLabel = 1172;
+inline constexpr int AccountOwnerLabel = 1173;
+inline constexpr int AccountOwner = 1174;
+inline constexpr int AccountAuthLabel = 1175;
+inline constexpr int AccountAuth = 1176;
 
 // Recent posts
 inline constexpr int RecentAccount = 1140;

@@ -167,7 +167,7 @@ DialogTemplate options()
 
 DialogTemplate publish()
 {
-    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 316,
+    DialogTemplate t = head(DialogTemplates::Publish, QStringLiteral("ブログに投稿"), 260, 361,
                             QStringLiteral("ＭＳ Ｐゴシック"));
     namespace C = ControlIds;
     t.controls = {
@@ -200,7 +200,8 @@ DialogTemplate publish()
                 QStringLiteral("日時を指定(&T)")),
         control(C::PublishDate, ControlKind::DateTime, QRect(124, 184, 130, 14), Visible | TabStop | Border),
         label(50, 200, 204, QStringLiteral("公開で先の日時にすると予約投稿になります。")),
-        label(6, 215, 42, QStringLiteral("スラッグ")),
+        control(C::PublishSlugLabel, ControlKind::Static, QRect(6, 215, 42, 8), Label,
+                QStringLiteral("スラッグ")),
         edit(C::PublishSlug, 50, 212, 204),
         label(6, 231, 42, QStringLiteral("抜粋")),
         edit(C::PublishExcerpt, 50, 228, 204),
@@ -208,11 +209,15 @@ DialogTemplate publish()
         control(C::PublishFeatured, ControlKind::DropDownList, QRect(50, 244, 150, 80),
                 Visible | TabStop | VScroll),
         button(C::PublishFeaturedFile, 204, 244, 50, QStringLiteral("ファイル(&F)..."), Button),
-        control(C::PublishNote, ControlKind::Static, QRect(6, 262, 248, 24), Label),
-        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 288, 140, 10), Visible | TabStop,
+        control(C::PublishSyntax, ControlKind::Static, QRect(6, 262, 248, 8), Label),
+        control(C::PublishShare, ControlKind::CheckBox, QRect(50, 274, 204, 10), Visible | TabStop,
+                QStringLiteral("下書きのプレビュー用リンクを発行する(&K)")),
+        control(C::PublishPreviewLink, ControlKind::Static, QRect(6, 287, 248, 16), Label),
+        control(C::PublishNote, ControlKind::Static, QRect(6, 305, 248, 24), Label),
+        control(C::PublishAsNew, ControlKind::CheckBox, QRect(6, 333, 140, 10), Visible | TabStop,
                 QStringLiteral("新しい記事として投稿")),
-        button(IdOk, 150, 298, 50, QStringLiteral("投稿"), DefButton),
-        button(IdCancel, 204, 298, 50, QStringLiteral("キャンセル"), Button),
+        button(IdOk, 150, 343, 50, QStringLiteral("投稿"), DefButton),
+        button(IdCancel, 204, 343, 50, QStringLiteral("キャンセル"), Button),
     };
     t.initialFocus = C::PublishTitle;
     return t;
@@ -237,7 +242,7 @@ DialogTemplate blogAccounts()
 
 DialogTemplate blogAccount()
 {
-    DialogTemplate t = head(DialogTemplates::BlogAccount, QStringLiteral("アカウント"), 250, 204,
+    DialogTemplate t = head(DialogTemplates::BlogAccount, QStringLiteral("アカウント"), 250, 240,
                             QStringLiteral("ＭＳ Ｐゴシック"));
     namespace C = ControlIds;
     t.controls = {
@@ -245,17 +250,26 @@ DialogTemplate blogAccount()
         edit(C::AccountName, 64, 6, 180),
         label(6, 27, 56, QStringLiteral("種類")),
         control(C::AccountKind, ControlKind::DropDownList, QRect(64, 24, 180, 40), Visible | TabStop),
-        label(6, 45, 56, QStringLiteral("サイトのアドレス")),
+        control(C::AccountSiteLabel, ControlKind::Static, QRect(6, 45, 56, 8), Label,
+                QStringLiteral("サイトのアドレス")),
         edit(C::AccountSite, 64, 42, 180),
-        label(6, 63, 56, QStringLiteral("ユーザー名")),
+        control(C::AccountUserLabel, ControlKind::Static, QRect(6, 63, 56, 8), Label,
+                QStringLiteral("ユーザー名")),
         edit(C::AccountUser, 64, 60, 180),
-        label(6, 81, 56, QStringLiteral("パスワード")),
+        control(C::AccountPasswordLabel, ControlKind::Static, QRect(6, 81, 56, 8), Label,
+                QStringLiteral("パスワード")),
         control(C::AccountPassword, ControlKind::Edit, QRect(64, 78, 180, 14), EditStyle | Password),
-        control(C::AccountNote, ControlKind::Static, QRect(6, 98, 238, 48), Label),
-        button(C::AccountTest, 6, 150, 60, QStringLiteral("接続テスト"), Button),
-        control(C::AccountTestResult, ControlKind::Static, QRect(70, 150, 174, 30), Label),
-        button(IdOk, 140, 184, 50, QStringLiteral("OK"), DefButton),
-        button(IdCancel, 194, 184, 50, QStringLiteral("キャンセル"), Button),
+        control(C::AccountOwnerLabel, ControlKind::Static, QRect(6, 99, 56, 8), Label,
+                QStringLiteral("ブログの持ち主")),
+        edit(C::AccountOwner, 64, 96, 180),
+        control(C::AccountAuthLabel, ControlKind::Static, QRect(6, 117, 56, 8), Label,
+                QStringLiteral("認証")),
+        control(C::AccountAuth, ControlKind::DropDownList, QRect(64, 114, 180, 40), Visible | TabStop),
+        control(C::AccountNote, ControlKind::Static, QRect(6, 134, 238, 48), Label),
+        button(C::AccountTest, 6, 186, 60, QStringLiteral("接続テスト"), Button),
+        control(C::AccountTestResult, ControlKind::Static, QRect(70, 186, 174, 30), Label),
+        button(IdOk, 140, 220, 50, QStringLiteral("OK"), DefButton),
+        button(IdCancel, 194, 220, 50, QStringLiteral("キャンセル"), Button),
     };
     t.initialFocus = C::AccountName;
     return t;

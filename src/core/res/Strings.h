@@ -290,6 +290,21 @@ inline constexpr int HatenaServerError = 20805;      // 500
 inline constexpr int HatenaDiskFull = 20806;
 inline constexpr int HatenaPictureRefused = 20807; // 400 from Fotolife
 inline constexpr int HatenaFotolifeError = 20808;  // any other failure of Fotolife's
+// Hatena Blog accounts and the publish dialog for them
+inline constexpr int AccountHatenaNote = 20809;
+inline constexpr int AccountHatenaEndpoint = 20810; // the labels of the account's fields
+inline constexpr int AccountHatenaId = 20811;
+inline constexpr int AccountHatenaKey = 20812;
+inline constexpr int AccountHatenaBadEndpoint = 20813;
+inline constexpr int AccountHatenaPlainHttp = 20814;
+inline constexpr int AccountAuthWsse = 20815;
+inline constexpr int AccountAuthBasic = 20816;
+inline constexpr int PublishCustomUrl = 20817;
+inline constexpr int PublishPreviewLink = 20818; // %1 a draft's share address
+inline constexpr int PublishSyntaxReading = 20819;
+inline constexpr int PublishSyntaxQuestion = 20820; // after the syntax warning
+inline constexpr int PublishSyntaxShown = 20821;    // %1 the blog's editing mode
+inline constexpr int AccountKindHatena = 20822;     // the kind's name in the account dialog
 // A blog's editing mode, and markup that does not fit it.
 inline constexpr int SyntaxHatena = 20850;
 inline constexpr int SyntaxMarkdown = 20851;

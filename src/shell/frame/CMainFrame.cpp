@@ -157,8 +157,13 @@ Publisher* CMainFrame::publisher()
     if (!make)
         return nullptr;
     publishProblem.clear();
-    publishController.reset(make({profile, viewObject->files(), viewObject->paneWidget()->pane(),
-                                  *statusBar(), this, &viewObject->formats(), publishCommands}));
+    publishController.reset(
+        make({profile, viewObject->files(), viewObject->paneWidget()->pane(), *statusBar(), this,
+              &viewObject->formats(), publishCommands, [this](BlogSyntax syntax) {
+                  blogSyntax = syntax;
+                  if (previewDock)
+                      previewDock->setSyntax(syntax);
+              }}));
     return publishController.get();
 }
 
@@ -477,6 +482,7 @@ PreviewDock* CMainFrame::ensurePreview()
         return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
     });
     previewDock->setBlogPageSource([this] { return viewObject->formats().webPage; });
+    previewDock->setSyntax(blogSyntax);
     connect(previewDock, &PreviewDock::linkRefused, messagePane, &QLabel::setText);
     const QString section = Keys::section(Str::SectionPreview);
     const Qt::DockWidgetArea area =

@@ -3,6 +3,7 @@
 #include "core/format/FormatTable.h"
 #include "core/frame/Placement.h"
 #include "core/settings/SettingsSession.h"
+#include "core/view/BlogSyntax.h"
 #include "shell/framework/CommandRouter.h"
 #include "shell/view/FrameLink.h"
 
@@ -131,6 +132,8 @@ private:
     CountsPane* countsLabel = nullptr;
     std::unique_ptr<LiveCounts> liveCounts;
     PreviewDock* previewDock = nullptr;
+    // How the blog last published to reads a post: the preview shows the text that way.
+    BlogSyntax blogSyntax = BlogSyntax::Unknown;
     FindingsDock* findingsDock = nullptr;
     QLabel* findingsCount = nullptr;
     // The preview's visibility and place, taken while the window still shows.

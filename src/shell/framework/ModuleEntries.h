@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/res/CommandIds.h"
+#include "core/view/BlogSyntax.h"
+
+#include <functional>
 
 class CommandMap;
 class EditPane;
@@ -33,6 +36,8 @@ struct PublisherParts {
     const FormatTable* formats;
     // Where the blog commands are registered.
     CommandMap& commands;
+    // Told how the blog being written for reads a post (the preview follows it).
+    std::function<void(BlogSyntax)> syntaxKnown = {};
 };
 
 // The publishing module's entry point: the blog commands, owned by the caller.

@@ -1,5 +1,6 @@
 #include "shell/publish/AccountsDlg.h"
 
+#include "core/publish/HatenaAtom.h"
 #include "core/publish/Web.h"
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
@@ -19,6 +20,14 @@ AccountDlg::AccountDlg(ConnectionTest connectionTest, QWidget* parent)
     kindBox = controlAs<QComboBox>(ControlIds::AccountKind);
     kindBox->addItem(QStringLiteral("WordPress"));
     kindBox->addItem(QStringLiteral("XML-RPC (MetaWeblog)"));
+    kindBox->addItem(resString(Str::AccountKindHatena));
+    authBox = controlAs<QComboBox>(ControlIds::AccountAuth);
+    authBox->addItem(resString(Str::AccountAuthWsse));
+    authBox->addItem(resString(Str::AccountAuthBasic));
+    // The template's labels, for the kinds that use them.
+    for (const int id :
+         {ControlIds::AccountSiteLabel, ControlIds::AccountUserLabel, ControlIds::AccountPasswordLabel})
+        labels.append(controlText(id));
     connect(controlAs<QPushButton>(ControlIds::AccountTest), &QPushButton::clicked, this,
             &AccountDlg::runTest);
 }
@@ -29,29 +38,63 @@ void AccountDlg::initDialog()
 {
     setControlText(ControlIds::AccountName, account.name);
     setControlText(ControlIds::AccountSite, account.site.toDisplayString());
+    // The endpoint names the owner; the owner's field is for building one from a domain.
+    setControlText(ControlIds::AccountOwner, QString());
     setControlText(ControlIds::AccountUser, account.user);
     setControlText(ControlIds::AccountPassword, password);
     if (editing)
         controlAs<QLineEdit>(ControlIds::AccountPassword)->setPlaceholderText(QStringLiteral("(変更しない)"));
-    kindBox->setCurrentIndex(account.kind == BlogKind::XmlRpc ? 1 : 0);
+    kindBox->setCurrentIndex(account.kind == BlogKind::Hatena ? 2 : account.kind == BlogKind::XmlRpc ? 1 : 0);
+    authBox->setCurrentIndex(account.basicAuth ? 1 : 0);
     connect(kindBox, &QComboBox::currentIndexChanged, this, &AccountDlg::kindChosen);
     kindChosen();
 }
 
+BlogKind AccountDlg::kind() const
+{
+    switch (kindBox->currentIndex()) {
+    case 1:
+        return BlogKind::XmlRpc;
+    case 2:
+        return BlogKind::Hatena;
+    default:
+        return BlogKind::WordPress;
+    }
+}
+
 void AccountDlg::kindChosen()
 {
-    setControlText(
-        ControlIds::AccountNote,
-        resString(kindBox->currentIndex() == 1 ? Str::AccountXmlRpcNote : Str::AccountWordPressNote));
+    const BlogKind k = kind();
+    const bool hatena = k == BlogKind::Hatena;
+    setControlText(ControlIds::AccountNote, resString(hatena                  ? Str::AccountHatenaNote
+                                                      : k == BlogKind::XmlRpc ? Str::AccountXmlRpcNote
+                                                                              : Str::AccountWordPressNote));
+    setControlText(ControlIds::AccountSiteLabel,
+                   hatena ? resString(Str::AccountHatenaEndpoint) : labels.value(0));
+    setControlText(ControlIds::AccountUserLabel, hatena ? resString(Str::AccountHatenaId) : labels.value(1));
+    setControlText(ControlIds::AccountPasswordLabel,
+                   hatena ? resString(Str::AccountHatenaKey) : labels.value(2));
+    for (const int id : {ControlIds::AccountOwnerLabel, ControlIds::AccountOwner,
+                         ControlIds::AccountAuthLabel, ControlIds::AccountAuth})
+        control(id)->setVisible(hatena);
 }
 
 StoredAccount AccountDlg::entered() const
 {
     StoredAccount a = account;
     a.name = controlText(ControlIds::AccountName).trimmed();
-    a.kind = kindBox->currentIndex() == 1 ? BlogKind::XmlRpc : BlogKind::WordPress;
-    a.site = Web::typedSite(controlText(ControlIds::AccountSite)).url;
+    a.kind = kind();
     a.user = controlText(ControlIds::AccountUser).trimmed();
+    a.basicAuth = a.kind == BlogKind::Hatena && authBox->currentIndex() == 1;
+    if (a.kind == BlogKind::Hatena) {
+        // The endpoint as the blog's settings show it, or built from the blog's domain with
+        // the owner's ID: a member signs in as themselves on the owner's blog.
+        const QString owner = controlText(ControlIds::AccountOwner).trimmed();
+        a.site =
+            HatenaAtom::rootEndpoint(controlText(ControlIds::AccountSite), owner.isEmpty() ? a.user : owner);
+    } else {
+        a.site = Web::typedSite(controlText(ControlIds::AccountSite)).url;
+    }
     return a;
 }
 
@@ -61,6 +104,10 @@ void AccountDlg::runTest()
         return;
     if (Web::typedSite(controlText(ControlIds::AccountSite)).hadUserInfo) {
         setControlText(ControlIds::AccountTestResult, resString(Str::AccountSiteHasUserInfo));
+        return;
+    }
+    if (kind() == BlogKind::Hatena && entered().site.isEmpty()) {
+        setControlText(ControlIds::AccountTestResult, resString(Str::AccountHatenaBadEndpoint));
         return;
     }
     QString typed = controlText(ControlIds::AccountPassword);
@@ -86,6 +133,10 @@ void AccountDlg::accept()
         return;
     }
     const StoredAccount a = entered();
+    if (a.kind == BlogKind::Hatena) {
+        acceptHatena(a);
+        return;
+    }
     const bool web = (a.site.scheme() == u"http" || a.site.scheme() == u"https") && !a.site.host().isEmpty();
     if (a.name.isEmpty() || !a.site.isValid() || !web || a.user.isEmpty()) {
         QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountIncomplete));
@@ -95,6 +146,25 @@ void AccountDlg::accept()
         tryHttps(a);
     else
         agreeToSite(a, false);
+}
+
+void AccountDlg::acceptHatena(StoredAccount a)
+{
+    if (a.name.isEmpty() || a.user.isEmpty() || controlText(ControlIds::AccountSite).trimmed().isEmpty()) {
+        QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountIncomplete));
+        return;
+    }
+    if (!a.site.isValid() || a.site.isEmpty()) {
+        QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountHatenaBadEndpoint));
+        return;
+    }
+    // The key goes nowhere in the clear: the client would refuse it at every call.
+    if (a.site.scheme() != u"https" && !Web::isLoopback(a.site)) {
+        QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::AccountHatenaPlainHttp));
+        return;
+    }
+    a.plainHttpHosts.clear();
+    finish(a);
 }
 
 void AccountDlg::setChecking(bool on)

@@ -34,6 +34,8 @@ public:
     bool editing = false;
 
     QComboBox* kindBox = nullptr;
+    QComboBox* authBox = nullptr;
+    BlogKind kind() const;
     // The account as the controls now describe it.
     StoredAccount entered() const;
 
@@ -52,9 +54,12 @@ private:
     void agreeToSite(StoredAccount a, bool agreed);
     void checkApiHost(StoredAccount a);
     void finish(const StoredAccount& a);
+    // A Hatena Blog account goes over https (or to this computer) and needs no API to find.
+    void acceptHatena(StoredAccount a);
     void setChecking(bool on);
 
     ConnectionTest test;
+    QStringList labels;
     int testsRun = 0;
     std::unique_ptr<BlogWorker> checker;
     bool checkRunning = false;

@@ -74,6 +74,7 @@ struct PublishController::Flight {
     bool categoriesAgreed = false;
     BlogIdentity identity;
     qint64 mediaLimit = 0;
+    BlogSyntax syntax = BlogSyntax::Unknown;  // how the blog reads the body, where it says
     BlogResult<BlogPost> current;             // the post as the blog has it, for an update
     BlogResult<std::vector<BlogPost>> recent; // the blog's newest, for an unsettled new post
     BlogPost post;
@@ -267,11 +268,11 @@ ConnectionTest PublishController::connectionTest()
     return [this](const BlogAccount& account, std::function<void(bool, QString)> done) {
         const bool started = blogWorker.run<BlogResult<BlogInfo>>(
             account, [](BlogClient& client) { return client.login(); },
-            [done](BlogResult<BlogInfo> result) {
+            [done, account](BlogResult<BlogInfo> result) {
                 if (result.ok())
                     done(true, resString(Str::AccountTestOk).arg(result.value.name));
                 else
-                    done(false, blogErrorText(result.error));
+                    done(false, blogErrorText(account.kind, result.error));
             });
         if (!started)
             done(false, resString(Str::PublishBusy));
@@ -311,24 +312,43 @@ void PublishController::fetchCategories(PublishDlg* dialog, int index)
             target->showCategories(index, {}, resString(Str::PublishCanceled));
             return;
         }
-        using Found = std::pair<BlogResult<BlogIdentity>, BlogResult<std::vector<BlogCategory>>>;
-        whenFree([this, target, index, blog = *blog] {
+        struct Found {
+            BlogResult<BlogIdentity> identity;
+            BlogResult<std::vector<BlogCategory>> categories;
+            BlogSyntax syntax = BlogSyntax::Unknown;
+            QString previewLink;
+        };
+        // The linked post is read for its share address only where one can be had.
+        const PostLink link = target->link;
+        const bool linked = link.linked() && link.accountId == target->accounts[std::size_t(index)].id &&
+                            blog->kind == BlogKind::Hatena;
+        whenFree([this, target, index, blog = *blog, link, linked] {
             if (!target || target->accountIndex != index)
                 return;
             blogWorker.run<Found>(
                 blog,
-                [](BlogClient& client) {
-                    Found found{client.identify(), {}};
-                    found.second = found.first.ok() ? client.categories() : found.first.error;
+                [link, linked](BlogClient& client) {
+                    Found found;
+                    found.identity = client.identify();
+                    found.categories = found.identity.ok() ? client.categories() : found.identity.error;
+                    if (!found.categories.ok())
+                        return found;
+                    found.syntax = client.editingMode().value;
+                    if (linked && PublishPlan::sameBlog(link, found.identity.value))
+                        found.previewLink = client.post(link.postId, link.editAddress).value.previewLink;
                     return found;
                 },
-                [target, index](Found found) {
+                [this, target, index, kind = blog.kind](Found found) {
                     if (!target)
                         return;
-                    if (found.first.ok())
-                        target->showBlog(index, found.first.value);
-                    target->showCategories(index, found.second.value,
-                                           found.second.ok() ? QString() : blogErrorText(found.second.error));
+                    if (found.identity.ok())
+                        target->showBlog(index, found.identity.value);
+                    target->showCategories(
+                        index, found.categories.value,
+                        found.categories.ok() ? QString() : blogErrorText(kind, found.categories.error));
+                    target->showSyntax(index, found.syntax, found.previewLink);
+                    if (found.syntax != BlogSyntax::Unknown)
+                        syntaxFound(found.syntax);
                 });
         });
     });
@@ -371,6 +391,8 @@ void PublishController::showPublishDialog(std::vector<StoredAccount> accounts, i
         if (!dialog.pictures.contains(r.path))
             dialog.pictures.append(r.path);
     dialog.accountIndex = index;
+    dialog.documentText = f->text;
+    dialog.formats = formats;
     dialog.featuresOf = [this, &dialog](int i) { return featuresOf(dialog.accounts[std::size_t(i)]); };
     // Asked for once the dialog shows: another account's password may have to be asked for.
     dialog.categoriesWanted = [this, &dialog](int wanted) {
@@ -428,6 +450,8 @@ void PublishController::prepare(std::shared_ptr<Flight> f)
             }
             f->identity = identity.value;
             f->mediaLimit = client.mediaLimit();
+            // Pictures are written in the blog's own syntax; a mode not known leaves them as tags.
+            f->syntax = client.editingMode().value;
             if (updating.linked() && PublishPlan::sameBlog(updating, identity.value))
                 f->current = client.post(updating.postId, updating.editAddress);
             if (checkUnsettled && f->link.unsettled.blog == identity.value)
@@ -554,8 +578,8 @@ void PublishController::upload(std::shared_ptr<Flight> f)
                 const QString shown = QDir::toNativeSeparators(next.file.path);
                 QString text;
                 if (result.error.kind == BlogError::OutcomeUnknown)
-                    text =
-                        resString(Str::PublishUploadUnknown).arg(shown) + u'\n' + blogErrorText(result.error);
+                    text = resString(Str::PublishUploadUnknown).arg(shown) + u'\n' +
+                           blogErrorText(f->account.kind, result.error);
                 else if (result.error.kind == BlogError::Network && result.error.detail == next.file.path)
                     text = resString(Str::PublishImageUnreadable).arg(shown);
                 if (text.isEmpty())
@@ -574,7 +598,7 @@ void PublishController::upload(std::shared_ptr<Flight> f)
 
 void PublishController::deliver(std::shared_ptr<Flight> f)
 {
-    f->post = PublishPlan::withMedia(f->post, f->uploads);
+    f->post = PublishPlan::withMedia(f->post, f->uploads, f->syntax);
     if (f->creating()) {
         // Until an answer settles it, the document remembers that a new post went.
         PostLink pending = f->link;
@@ -617,9 +641,12 @@ void PublishController::delivered(std::shared_ptr<Flight> f, const BlogResult<Bl
         if (!f->startPath.isEmpty() && f->startPath != f->path && f->creating())
             PostLinks::remember(links, f->startPath, settled);
         flight.reset();
-        const QString address = result.value.link;
+        // A draft's share address is the one worth opening.
+        const QString address =
+            result.value.previewLink.isEmpty() ? result.value.link : result.value.previewLink;
         if (!result.ok()) {
-            const QString text = resString(Str::PublishNotReadBack) + u'\n' + blogErrorText(result.error);
+            const QString text =
+                resString(Str::PublishNotReadBack) + u'\n' + blogErrorText(f->account.kind, result.error);
             statusPanes->done(doneText(result.value), address);
             QMessageBox::information(window, resString(Str::AppTitle), text);
         } else {
@@ -635,8 +662,9 @@ void PublishController::delivered(std::shared_ptr<Flight> f, const BlogResult<Bl
         // It may stand on the blog: the document keeps the attempt, and the next publish
         // looks for it before it makes another.
         flight.reset();
-        const QString text = resString(Str::PublishUnknownOutcome) + u'\n' + blogErrorText(result.error) +
-                             u'\n' + resString(Str::PublishUnknownNext);
+        const QString text = resString(Str::PublishUnknownOutcome) + u'\n' +
+                             blogErrorText(f->account.kind, result.error) + u'\n' +
+                             resString(Str::PublishUnknownNext);
         statusPanes->done(resString(Str::PublishUnknownStatus));
         land(text, false);
         return;
@@ -650,7 +678,7 @@ void PublishController::failed(std::shared_ptr<Flight> f, const BlogError& error
 {
     failed(f, error.kind == BlogError::Canceled
                   ? resString(Str::PublishCanceled)
-                  : resString(Str::PublishFailed) + u'\n' + blogErrorText(error));
+                  : resString(Str::PublishFailed) + u'\n' + blogErrorText(f->account.kind, error));
 }
 
 void PublishController::failed(std::shared_ptr<Flight>, const QString& text)
@@ -692,7 +720,7 @@ QString PublishController::doneText(const BlogPost& post) const
     case PostStatus::Draft:
         break;
     }
-    return resString(Str::PublishDraftDone).arg(post.link);
+    return resString(Str::PublishDraftDone).arg(post.previewLink.isEmpty() ? post.link : post.previewLink);
 }
 
 void PublishController::fetchPosts(RecentPostsDlg* dialog, int index, const PostQuery& query)
@@ -711,10 +739,10 @@ void PublishController::fetchPosts(RecentPostsDlg* dialog, int index, const Post
                        return;
                    blogWorker.run<BlogResult<PostPage>>(
                        blog, [query](BlogClient& client) { return client.listPosts(query); },
-                       [target, index, query](BlogResult<PostPage> result) {
+                       [target, index, query, kind = blog.kind](BlogResult<PostPage> result) {
                            if (target)
                                target->showPosts(index, query, result.value,
-                                                 result.ok() ? QString() : blogErrorText(result.error));
+                                                 result.ok() ? QString() : blogErrorText(kind, result.error));
                        });
                });
            });
@@ -757,22 +785,30 @@ void PublishController::OpenRecentPost()
                     return;
                 PublishController* const c = self;
                 c->statusPanes->busy(resString(Str::RecentOpening).arg(chosen.title));
-                using Opened = std::pair<BlogIdentity, BlogResult<BlogPost>>;
+                struct Opened {
+                    BlogIdentity first;
+                    BlogResult<BlogPost> second;
+                    BlogSyntax syntax = BlogSyntax::Unknown;
+                };
                 // The whole post, categories and tags included, in its raw source.
                 c->blogWorker.run<Opened>(
                     blog,
                     [chosen](BlogClient& client) {
                         const BlogResult<BlogIdentity> identity = client.identify();
                         if (!identity.ok())
-                            return Opened{{}, identity.error};
-                        return Opened{identity.value, client.post(chosen.id, chosen.editAddress)};
+                            return Opened{{}, identity.error, BlogSyntax::Unknown};
+                        Opened opened{identity.value, client.post(chosen.id, chosen.editAddress),
+                                      BlogSyntax::Unknown};
+                        // Read from the post itself: the mode it was written in.
+                        opened.syntax = client.editingMode().value;
+                        return opened;
                     },
                     [c, account](Opened opened) {
                         const BlogResult<BlogPost>& result = opened.second;
                         if (!result.ok()) {
                             c->statusPanes->done({});
                             QMessageBox::warning(c->window, resString(Str::AppTitle),
-                                                 blogErrorText(result.error));
+                                                 blogErrorText(account.kind, result.error));
                             Q_EMIT c->postOpened(false);
                             return;
                         }
@@ -788,6 +824,8 @@ void PublishController::OpenRecentPost()
                         c->pane.setText(Web::toDocumentText(post.body));
                         c->files.modified = 0;
                         c->linkChanged({}, PublishPlan::linkTo(account.id, opened.first, post));
+                        if (opened.syntax != BlogSyntax::Unknown)
+                            c->syntaxFound(opened.syntax);
                         c->statusPanes->done(post.link, post.link);
                         Q_EMIT c->postOpened(true);
                     });

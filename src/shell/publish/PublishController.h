@@ -70,6 +70,8 @@ public:
 
     // The table whose image format marks pictures to upload; the defaults' when unset.
     const FormatTable* formats = nullptr;
+    // Told how the blog last reached reads a post, so that the preview can follow it.
+    std::function<void(BlogSyntax)> syntaxKnown;
 
     // DocumentCompanion
     void documentSaved(quint64 before, quint64 after, const QString& path) override;
@@ -117,6 +119,11 @@ private:
     bool tie(quint64 documentId, const QString& path, const PostLink& link);
     void linkChanged(const QString& path, const PostLink& link);
     QString doneText(const BlogPost& post) const;
+    void syntaxFound(BlogSyntax syntax)
+    {
+        if (syntaxKnown)
+            syntaxKnown(syntax);
+    }
     ConnectionTest connectionTest();
 
     ProfileStore& settings;

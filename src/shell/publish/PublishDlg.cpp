@@ -1,7 +1,9 @@
 #include "shell/publish/PublishDlg.h"
 
+#include "core/format/FormatTable.h"
 #include "core/res/ControlIds.h"
 #include "core/res/Strings.h"
+#include "core/view/SyntaxFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +37,12 @@ PublishDlg::PublishDlg(QWidget* parent) : TemplateDialog(DialogTemplates::Publis
     dateBox = controlAs<QCheckBox>(ControlIds::PublishDateSet);
     dateEdit = controlAs<QDateTimeEdit>(ControlIds::PublishDate);
     featuredBox = controlAs<QComboBox>(ControlIds::PublishFeatured);
+    shareBox = controlAs<QCheckBox>(ControlIds::PublishShare);
+    slugLabel = controlText(ControlIds::PublishSlugLabel);
+    auto* previewLink = controlAs<QLabel>(ControlIds::PublishPreviewLink);
+    previewLink->setTextFormat(Qt::RichText);
+    previewLink->setOpenExternalLinks(true);
+    previewLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
     connect(controlAs<QPushButton>(ControlIds::PublishAddCategory), &QPushButton::clicked, this, [this] {
         const QString name = controlText(ControlIds::PublishNewCategory).trimmed();
         if (name.isEmpty())
@@ -80,6 +89,7 @@ void PublishDlg::initDialog()
         (choices.date.isValid() ? choices.date : QDateTime::currentDateTimeUtc()).toLocalTime());
     dateEdit->setEnabled(choices.date.isValid());
     setControlText(ControlIds::PublishSlug, choices.slug);
+    shareBox->setChecked(choices.sharePreview);
     setControlText(ControlIds::PublishExcerpt, choices.excerpt);
 
     addFeatured(resString(Str::PublishFeaturedNone), QString());
@@ -130,6 +140,16 @@ void PublishDlg::accountChosen(int index)
     accountIndex = index;
     categoryList->clear();
     updateNote();
+    shownSyntax = BlogSyntax::Unknown;
+    setControlText(ControlIds::PublishPreviewLink, {});
+    const bool hatena =
+        index >= 0 && index < int(accounts.size()) && accounts[std::size_t(index)].kind == BlogKind::Hatena;
+    // Only Hatena Blog says how it reads a post, and gives a draft a share address.
+    control(ControlIds::PublishSyntax)->setVisible(hatena);
+    setControlText(ControlIds::PublishSyntax,
+                   resString(Str::PublishSyntaxShown).arg(resString(Str::PublishSyntaxReading)));
+    shareBox->setVisible(hatena);
+    setControlText(ControlIds::PublishSlugLabel, hatena ? resString(Str::PublishCustomUrl) : slugLabel);
     if (index < 0)
         return;
     if (featuresOf) {
@@ -191,6 +211,31 @@ void PublishDlg::showBlog(int index, const BlogIdentity& blog)
     updateNote();
 }
 
+void PublishDlg::showSyntax(int index, BlogSyntax syntax, const QString& previewLink)
+{
+    if (index != accountIndex)
+        return;
+    shownSyntax = syntax;
+    setControlText(ControlIds::PublishSyntax, resString(Str::PublishSyntaxShown).arg(blogSyntaxName(syntax)));
+    const QString link = linkedHere() ? previewLink : QString();
+    setControlText(ControlIds::PublishPreviewLink,
+                   link.isEmpty() ? QString() : resString(Str::PublishPreviewLink).arg(link.toHtmlEscaped()));
+}
+
+bool PublishDlg::syntaxRefused()
+{
+    if (shownSyntax == BlogSyntax::Unknown)
+        return false;
+    const FormatTable defaults;
+    const SyntaxFit fit = checkSyntaxFit(documentText, shownSyntax, formats ? *formats : defaults);
+    if (fit.fits())
+        return false;
+    return QMessageBox::question(this, resString(Str::AppTitle),
+                                 syntaxFitWarning(fit, shownSyntax) + QStringLiteral("\n\n") +
+                                     resString(Str::PublishSyntaxQuestion),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes;
+}
+
 bool PublishDlg::linkedHere() const
 {
     if (!link.linked() || accountIndex < 0 || accountIndex >= int(accounts.size()) ||
@@ -245,6 +290,8 @@ void PublishDlg::accept()
         QMessageBox::warning(this, resString(Str::AppTitle), resString(Str::PublishNoTitle));
         return;
     }
+    if (syntaxRefused())
+        return;
     if (accountIndex >= 0 && accountIndex < int(accounts.size()))
         choices.accountId = accounts[std::size_t(accountIndex)].id;
     choices.title = controlText(ControlIds::PublishTitle).trimmed();
@@ -258,6 +305,7 @@ void PublishDlg::accept()
     choices.slug = controlText(ControlIds::PublishSlug).trimmed();
     choices.excerpt = controlText(ControlIds::PublishExcerpt);
     choices.featuredPath = featuredBox->currentData().toString();
+    choices.sharePreview = !shareBox->isHidden() && shareBox->isChecked();
     choices.asNew = link.linked() && !updatesPost();
     // Ticks of a list that never came keep the ones asked for.
     if (categoryList->count() > 0) {

@@ -3,6 +3,7 @@
 #include "core/publish/BlogAccounts.h"
 #include "core/publish/PostLinks.h"
 #include "core/publish/PublishPlan.h"
+#include "core/view/BlogSyntax.h"
 #include "shell/dialogs/DialogBuilder.h"
 
 #include <functional>
@@ -12,6 +13,7 @@ class QComboBox;
 class QDateTimeEdit;
 class QListWidget;
 class QRadioButton;
+struct FormatTable;
 
 // What to publish: the account, the title, the categories (new ones too), the tags, the
 // status and date, the address part, the excerpt and the featured picture; and, for a
@@ -29,6 +31,9 @@ public:
     PostLink link;
     // The pictures the document shows, offered as its featured picture.
     QStringList pictures;
+    // The document's text and formats, checked against the blog's editing mode on OK.
+    QString documentText;
+    const FormatTable* formats = nullptr;
 
     // Asked for the categories of `accounts[index]`; the answer comes by showCategories().
     std::function<void(int index)> categoriesWanted;
@@ -38,6 +43,10 @@ public:
     void showCategories(int index, const std::vector<BlogCategory>& list, const QString& error);
     // The blog the account at `index` reaches now: a post on another is not updated.
     void showBlog(int index, const BlogIdentity& blog);
+    // How the blog of the account at `index` reads a post, and the linked draft's share
+    // address where it has one.
+    void showSyntax(int index, BlogSyntax syntax, const QString& previewLink);
+    BlogSyntax syntax() const { return shownSyntax; }
 
     // True when OK will update the linked post.
     bool updatesPost() const;
@@ -56,6 +65,7 @@ public:
     QCheckBox* dateBox = nullptr;
     QDateTimeEdit* dateEdit = nullptr;
     QComboBox* featuredBox = nullptr;
+    QCheckBox* shareBox = nullptr;
 
     void accept() override;
 
@@ -70,6 +80,11 @@ private:
     void chooseFeaturedFile();
     bool linkedHere() const;
 
+    // What OK sends does not fit the blog's mode and the writer does not want it sent.
+    bool syntaxRefused();
+
     // The blog each account was last seen to reach, by index.
     std::vector<BlogIdentity> blogs;
+    BlogSyntax shownSyntax = BlogSyntax::Unknown;
+    QString slugLabel;
 };
