@@ -205,6 +205,11 @@ void TestHatenaDialogs::publishDialogFieldsReachTheBlog()
         QTRY_COMPARE_WITH_TIMEOUT(d->syntax(), BlogSyntax::Markdown, 20000);
         QVERIFY(d->controlText(ControlIds::PublishSyntax).contains(resString(Str::SyntaxMarkdown)));
         QVERIFY(d->controlText(ControlIds::PublishPreviewLink).contains(QStringLiteral("preview")));
+        // The entry is named by its own number, not by the whole address it is edited at.
+        const QString note = d->controlText(ControlIds::PublishNote);
+        QVERIFY2(!note.contains(QStringLiteral("://")) &&
+                     note.contains(QUrl(publisher->currentLink().postId).fileName()),
+                 qPrintable(note));
         d->publicButton->setChecked(true);
         d->dateBox->setChecked(true);
         d->dateEdit->setDateTime(later);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 // Marks a list item as a category the blog does not have yet.
@@ -252,16 +253,27 @@ bool PublishDlg::updatesPost() const
     return linkedHere() && !asNewBox->isChecked();
 }
 
+// A post's ID as the writer reads it: a blog whose IDs are addresses is named by the last part.
+static QString shownPostId(const QString& id)
+{
+    const QUrl url(id);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return id;
+    const QString last = url.path().section(u'/', -1, -1, QString::SectionSkipEmpty);
+    return last.isEmpty() ? id : last;
+}
+
 void PublishDlg::updateNote()
 {
     asNewBox->setVisible(linkedHere());
+    const QString shownId = shownPostId(link.postId);
     QString note =
         updatesPost()
-            ? resString(Str::PublishUpdateNote).arg(link.postId, accounts[std::size_t(accountIndex)].name)
+            ? resString(Str::PublishUpdateNote).arg(shownId, accounts[std::size_t(accountIndex)].name)
             : resString(Str::PublishNewNote);
     if (link.linked() && !linkedHere() && accountIndex >= 0 && accountIndex < int(accounts.size()) &&
         accounts[std::size_t(accountIndex)].id == link.accountId)
-        note = resString(Str::PublishOtherBlogNote).arg(link.postId, link.blog.shown());
+        note = resString(Str::PublishOtherBlogNote).arg(shownId, link.blog.shown());
     setControlText(ControlIds::PublishNote, note);
 }
 
