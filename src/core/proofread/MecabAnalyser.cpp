@@ -117,10 +117,6 @@ public:
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
                 continue;
             const qsizetype begin = node->surface - utf8.constData();
-            Token token;
-            token.start = unitAt[begin];
-            token.end = unitAt[std::min<qsizetype>(begin + node->length, utf8.size())];
-            token.surface = mine.strings.of(std::string_view(node->surface, node->length), fromUtf8);
             // A node's features stand in the dictionary the model keeps mapped: the same word
             // brings the same pointer, which is cheaper to look up than the text.
             auto known = mine.features.find(node->feature);
@@ -129,15 +125,11 @@ public:
             if (known == mine.features.end())
                 known = mine.features.emplace(node->feature, Features(node->feature, mine.strings)).first;
             const Features& f = known->second;
-            token.partOfSpeech = f.partOfSpeech;
-            token.subtype = f.subtype;
-            token.detail = f.detail;
-            token.conjugation = f.conjugation;
-            token.conjugationForm = f.conjugationForm;
-            token.baseForm = f.baseForm;
-            token.reading = f.reading;
-            token.pos = f.pos;
-            tokens.append(std::move(token));
+            // Made in place: each string is shared with the tables, not assigned in turn.
+            tokens.emplaceBack(unitAt[begin], unitAt[std::min<qsizetype>(begin + node->length, utf8.size())],
+                               mine.strings.of(std::string_view(node->surface, node->length), fromUtf8),
+                               f.partOfSpeech, f.subtype, f.detail, f.conjugation, f.conjugationForm,
+                               f.baseForm, f.reading, f.pos);
         }
         return tokens;
     }

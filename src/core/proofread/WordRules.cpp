@@ -29,7 +29,7 @@ qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView p
 
 bool isComma(const Token& t)
 {
-    return t.surface == u"、"_qs || t.surface == u"，"_qs;
+    return t.surface.size() == 1 && (t.surface[0] == u'、' || t.surface[0] == u'，');
 }
 
 bool isPredicate(const Token& t)
