@@ -199,7 +199,8 @@ void tooManyCommas(LineCheck& check)
         // リンクの色、).
         QVarLengthArray<bool, 16> listed{false};
         for (const Token& t : tokensIn(tokens, sentence)) {
-            if (t.surface.contains(u':') || t.surface.contains(u'：'))
+            if (std::any_of(t.surface.cbegin(), t.surface.cend(),
+                            [](QChar c) { return c == u':' || c == u'：'; }))
                 break;
             if (isComma(t))
                 listed.append(false);
