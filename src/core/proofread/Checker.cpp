@@ -78,12 +78,14 @@ Tokens tokensIn(const QList<Token>& tokens, Span span)
     return {first, last};
 }
 
-LineResult checkLine(QStringView text, const CheckContext& context, bool firstLine)
+namespace {
+// `chosen` is entriesByRow(context.rules), made once for all the lines of a check.
+LineResult checkLine(QStringView text, const CheckContext& context, bool firstLine,
+                     const QList<const RuleChoice::Entry*>& chosen)
 {
     LineResult result;
     const Line line(text, context.markup);
     const QList<RuleInfo>& table = ruleTable();
-    const QList<const RuleChoice::Entry*> chosen = entriesByRow(context.rules);
 
     bool readsWords = false;
     for (qsizetype i = 0; i < table.size(); ++i)
@@ -104,6 +106,12 @@ LineResult checkLine(QStringView text, const CheckContext& context, bool firstLi
     std::stable_sort(result.findings.begin(), result.findings.end(),
                      [](const Finding& a, const Finding& b) { return a.column < b.column; });
     return result;
+}
+} // namespace
+
+LineResult checkLine(QStringView text, const CheckContext& context, bool firstLine)
+{
+    return checkLine(text, context, firstLine, entriesByRow(context.rules));
 }
 
 QList<Token> tokensOf(const Line& line, const Analyser& analyser)
@@ -154,6 +162,7 @@ QList<Finding> Checker::check(const QStringList& lines)
            lines[count - 1 - tail] == lastLines[lastLines.size() - 1 - tail])
         ++tail;
 
+    const QList<const RuleChoice::Entry*> chosen = entriesByRow(settings.rules);
     QList<LineResult> results;
     results.reserve(count);
     freshLines = 0;
@@ -170,13 +179,13 @@ QList<Finding> Checker::check(const QStringList& lines)
         // A byte-order mark is allowed at the start of the first line only, so that line is
         // kept apart from the same text elsewhere.
         if (i == 0 && text.startsWith(QChar(0xFEFF))) {
-            results.append(checkLine(text, settings, true));
+            results.append(checkLine(text, settings, true, chosen));
             ++freshLines;
         } else if (auto c = cache.constFind(text); c != cache.cend()) {
             results.append(*c);
         } else {
             ++freshLines;
-            results.append(*cache.insert(text, checkLine(text, settings, false)));
+            results.append(*cache.insert(text, checkLine(text, settings, false, chosen)));
         }
     }
     // The cache keeps what the entry held recently; when the entry has moved on from most of
@@ -197,7 +206,6 @@ QList<Finding> Checker::check(const QStringList& lines)
 
     const qsizetype lineFindings = all.size();
     const QList<RuleInfo>& table = ruleTable();
-    const QList<const RuleChoice::Entry*> chosen = entriesByRow(settings.rules);
     EntryCheck entry(lines, results, settings, all);
     for (qsizetype i = 0; i < table.size(); ++i) {
         const RuleInfo& rule = table[i];

@@ -21,17 +21,41 @@ bool isParticle(const Token& t, QStringView surface)
 // the analyser may take a run of them for one word, as in )” or a noun, as it does (.
 int bracketDepth(const Token& t)
 {
-    static constexpr QStringView opening = u"(（「『[［【〈《";
-    static constexpr QStringView closing = u")）」』]］】〉》";
-    static constexpr QStringView quotes = u"“”‘’\"'";
     int depth = 0;
     for (QChar c : t.surface) {
-        if (opening.contains(c))
+        switch (c.unicode()) {
+        case u'(':
+        case u'（':
+        case u'「':
+        case u'『':
+        case u'[':
+        case u'［':
+        case u'【':
+        case u'〈':
+        case u'《':
             ++depth;
-        else if (closing.contains(c))
+            break;
+        case u')':
+        case u'）':
+        case u'」':
+        case u'』':
+        case u']':
+        case u'］':
+        case u'】':
+        case u'〉':
+        case u'》':
             --depth;
-        else if (!quotes.contains(c))
+            break;
+        case u'“':
+        case u'”':
+        case u'‘':
+        case u'’':
+        case u'"':
+        case u'\'':
+            break;
+        default:
             return 0;
+        }
     }
     return depth;
 }

@@ -93,9 +93,10 @@ void collectStyleVotes(const Line& line, const QList<Token>& tokens, StyleVotes&
         QVarLengthArray<const Token*, 64> words;
         int quoted = 0;
         for (const Token& t : tokensIn(tokens, sentence)) {
-            if (t.surface == u"「"_qs || t.surface == u"『"_qs)
+            const char16_t only = t.surface.size() == 1 ? t.surface[0].unicode() : 0;
+            if (only == u'「' || only == u'『')
                 ++quoted;
-            else if ((t.surface == u"」"_qs || t.surface == u"』"_qs) && quoted > 0)
+            else if ((only == u'」' || only == u'』') && quoted > 0)
                 --quoted;
             else if (quoted == 0)
                 words.append(&t);
@@ -308,6 +309,8 @@ void sentenceStarts(LineCheck& check)
         SentenceStarts::Start first;
         const QStringView rest = text.sliced(start, sentence.end - start);
         for (const char16_t* conjunction : sentenceConjunctions()) {
+            if (rest.isEmpty() || rest[0] != conjunction[0])
+                continue;
             const QStringView word(conjunction);
             if (rest.startsWith(word) && rest.size() > word.size() &&
                 (rest[word.size()] == u'、' || rest[word.size()] == u'，'))

@@ -139,7 +139,7 @@ Line::Line(QStringView text, const QStringList& markup) : content(text)
             continue;
         qsizetype longest = 0;
         for (const QString& tag : markup)
-            if (tag.size() > longest && text.sliced(i).startsWith(tag))
+            if (tag.size() > longest && tag[0] == text[i] && text.sliced(i).startsWith(tag))
                 longest = tag.size();
         if (longest > 0) {
             found.append({i, i + longest});

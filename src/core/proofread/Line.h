@@ -47,13 +47,16 @@ template <typename Member> QList<Span> runs(const Line& line, Member member)
     const QStringView text = line.text();
     qsizetype start = -1;
     qsizetype end = -1;
-    for (qsizetype i = 0; i < text.size(); i += widthAt(text, i)) {
-        if (line.isSkipped(i))
+    const bool anySkipped = !line.skipped().isEmpty();
+    for (qsizetype i = 0, width = 1; i < text.size(); i += width) {
+        const char32_t c = codePointAt(text, i);
+        width = c > 0xFFFF ? 2 : 1;
+        if (anySkipped && line.isSkipped(i))
             continue;
-        if (member(codePointAt(text, i))) {
+        if (member(c)) {
             if (start < 0)
                 start = i;
-            end = i + widthAt(text, i);
+            end = i + width;
         } else if (start >= 0) {
             result.append({start, end});
             start = -1;

@@ -41,13 +41,19 @@ private:
     std::unordered_map<std::string, Value, Hash, std::equal_to<>> table;
 };
 
+QString fromUtf8(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 // IPADIC's features: part of speech, three subdivisions, conjugation type and form, base
-// form, reading, pronunciation; * where there is none.
+// form, reading, pronunciation; * where there is none. The fields repeat from word to word
+// (名詞, 一般, 基本形): `fields` keeps one string of each.
 struct Features {
     QString partOfSpeech, subtype, detail, conjugation, conjugationForm, baseForm, reading;
     Pos pos = Pos::Other;
 
-    explicit Features(std::string_view feature)
+    Features(std::string_view feature, Interned<QString>& strings)
     {
         std::string_view fields[8];
         for (std::string_view& field : fields) {
@@ -58,9 +64,7 @@ struct Features {
             feature.remove_prefix(comma + 1);
         }
         const auto text = [&](int i) {
-            return fields[i].empty() || fields[i] == "*"
-                       ? QString()
-                       : QString::fromUtf8(fields[i].data(), qsizetype(fields[i].size()));
+            return fields[i].empty() || fields[i] == "*" ? QString() : strings.of(fields[i], fromUtf8);
         };
         partOfSpeech = text(0);
         subtype = text(1);
@@ -113,30 +117,19 @@ public:
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE)
                 continue;
             const qsizetype begin = node->surface - utf8.constData();
-            Token token;
-            token.start = unitAt[begin];
-            token.end = unitAt[std::min<qsizetype>(begin + node->length, utf8.size())];
-            token.surface =
-                mine.surfaces.of(std::string_view(node->surface, node->length), [](std::string_view utf8) {
-                    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-                });
             // A node's features stand in the dictionary the model keeps mapped: the same word
             // brings the same pointer, which is cheaper to look up than the text.
             auto known = mine.features.find(node->feature);
             if (known == mine.features.end() && mine.features.size() > 200000)
                 mine.features.clear();
             if (known == mine.features.end())
-                known = mine.features.emplace(node->feature, Features(node->feature)).first;
+                known = mine.features.emplace(node->feature, Features(node->feature, mine.strings)).first;
             const Features& f = known->second;
-            token.partOfSpeech = f.partOfSpeech;
-            token.subtype = f.subtype;
-            token.detail = f.detail;
-            token.conjugation = f.conjugation;
-            token.conjugationForm = f.conjugationForm;
-            token.baseForm = f.baseForm;
-            token.reading = f.reading;
-            token.pos = f.pos;
-            tokens.append(std::move(token));
+            // Made in place: each string is shared with the tables, not assigned in turn.
+            tokens.emplaceBack(unitAt[begin], unitAt[std::min<qsizetype>(begin + node->length, utf8.size())],
+                               mine.strings.of(std::string_view(node->surface, node->length), fromUtf8),
+                               f.partOfSpeech, f.subtype, f.detail, f.conjugation, f.conjugationForm,
+                               f.baseForm, f.reading, f.pos);
         }
         return tokens;
     }
@@ -159,7 +152,7 @@ private:
     struct PerThread {
         std::unique_ptr<MeCab::Lattice> lattice;
         std::unordered_map<const char*, Features> features;
-        Interned<QString> surfaces;
+        Interned<QString> strings;
     };
 
     PerThread& ofThisThread() const

@@ -29,7 +29,7 @@ qsizetype tokensSpell(const QList<Token>& tokens, qsizetype first, QStringView p
 
 bool isComma(const Token& t)
 {
-    return t.surface == u"、"_qs || t.surface == u"，"_qs;
+    return t.surface.size() == 1 && (t.surface[0] == u'、' || t.surface[0] == u'，');
 }
 
 bool isPredicate(const Token& t)
@@ -199,7 +199,8 @@ void tooManyCommas(LineCheck& check)
         // リンクの色、).
         QVarLengthArray<bool, 16> listed{false};
         for (const Token& t : tokensIn(tokens, sentence)) {
-            if (t.surface.contains(u':') || t.surface.contains(u'：'))
+            if (std::any_of(t.surface.cbegin(), t.surface.cend(),
+                            [](QChar c) { return c == u':' || c == u'：'; }))
                 break;
             if (isComma(t))
                 listed.append(false);
