@@ -125,11 +125,11 @@ public:
             if (known == mine.features.end())
                 known = mine.features.emplace(node->feature, Features(node->feature, mine.strings)).first;
             const Features& f = known->second;
-            // Made in place: each string is shared with the tables, not assigned in turn.
-            tokens.emplaceBack(unitAt[begin], unitAt[std::min<qsizetype>(begin + node->length, utf8.size())],
-                               mine.strings.of(std::string_view(node->surface, node->length), fromUtf8),
-                               f.partOfSpeech, f.subtype, f.detail, f.conjugation, f.conjugationForm,
-                               f.baseForm, f.reading, f.pos);
+            // Each string is shared with the tables, not copied.
+            tokens.emplaceBack(Token{
+                unitAt[begin], unitAt[std::min<qsizetype>(begin + node->length, utf8.size())],
+                mine.strings.of(std::string_view(node->surface, node->length), fromUtf8), f.partOfSpeech,
+                f.subtype, f.detail, f.conjugation, f.conjugationForm, f.baseForm, f.reading, f.pos});
         }
         return tokens;
     }
