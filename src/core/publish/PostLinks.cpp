@@ -107,6 +107,15 @@ QString encoded(const QString& value)
 }
 } // namespace
 
+QString PostLink::shownId() const
+{
+    const QUrl url(postId);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return postId;
+    const QString last = url.path().section(u'/', -1, -1, QString::SectionSkipEmpty);
+    return last.isEmpty() ? postId : last;
+}
+
 namespace PostLinks {
 
 QString fileName()

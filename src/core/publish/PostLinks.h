@@ -50,6 +50,9 @@ struct PostLink {
 
     bool linked() const { return !postId.isEmpty(); }
     bool empty() const { return !linked() && !unsettled.exists(); }
+    // The post's ID as the writer reads it: a blog whose IDs are addresses is named by the
+    // address's last part.
+    QString shownId() const;
 };
 
 namespace PostLinks {

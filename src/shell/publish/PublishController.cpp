@@ -478,8 +478,8 @@ void PublishController::decide(std::shared_ptr<Flight> f)
     };
     if (f->updating.linked() && !PublishPlan::sameBlog(f->updating, f->identity)) {
         // The account's site now leads to another blog: the post's ID names another post there.
-        if (!ask(
-                resString(Str::PublishOtherBlogQuestion).arg(f->updating.postId, f->updating.blog.shown()))) {
+        if (!ask(resString(Str::PublishOtherBlogQuestion)
+                     .arg(f->updating.shownId(), f->updating.blog.shown()))) {
             stop();
             return;
         }

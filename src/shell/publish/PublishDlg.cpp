@@ -253,20 +253,10 @@ bool PublishDlg::updatesPost() const
     return linkedHere() && !asNewBox->isChecked();
 }
 
-// A post's ID as the writer reads it: a blog whose IDs are addresses is named by the last part.
-static QString shownPostId(const QString& id)
-{
-    const QUrl url(id);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return id;
-    const QString last = url.path().section(u'/', -1, -1, QString::SectionSkipEmpty);
-    return last.isEmpty() ? id : last;
-}
-
 void PublishDlg::updateNote()
 {
     asNewBox->setVisible(linkedHere());
-    const QString shownId = shownPostId(link.postId);
+    const QString shownId = link.shownId();
     QString note =
         updatesPost()
             ? resString(Str::PublishUpdateNote).arg(shownId, accounts[std::size_t(accountIndex)].name)
