@@ -714,7 +714,7 @@ void TestProofread::dictionaryFaultsAreToldWithTheirPlace_data()
                                  << u" の 3 行 5 文字目: 規則に expected（正しい表記）がありません"_qs;
     QTest::newRow("a bad expression") << QByteArray("rules:\n  - expected: A\n    pattern: /a(/\n")
                                       << u" の 3 行 14 文字目: 正規表現 /a(/ が正しくありません"_qs;
-    QTest::newRow("a spec that fails")
+    QTest::newRow("an example under specs that fails")
         << QByteArray(
                "rules:\n  - expected: A\n    pattern: a\n    specs:\n      - from: aa\n        to: A\n")
         << u" の 5 行 9 文字目: specs の例が合いません: 「aa」は「A」になるはずが「AA」になります"_qs;

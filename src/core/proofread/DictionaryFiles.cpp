@@ -187,14 +187,15 @@ private:
                 throw Fault{mark, problem};
             made.append(entry);
         }
+        // The file's `specs` are worked examples: each must come out as it says.
         if (const YAML::Node specs = rule["specs"]; specs && specs.IsSequence())
-            for (const YAML::Node& spec : specs) {
-                if (!spec.IsMap() || !spec["from"] || !spec["to"])
-                    throw Fault{spec.Mark(), resString(Str::DictionaryBadSpec)};
-                const QString from = textOf(spec["from"], "from");
-                const QString to = textOf(spec["to"], "to");
+            for (const YAML::Node& example : specs) {
+                if (!example.IsMap() || !example["from"] || !example["to"])
+                    throw Fault{example.Mark(), resString(Str::DictionaryExampleIncomplete)};
+                const QString from = textOf(example["from"], "from");
+                const QString to = textOf(example["to"], "to");
                 if (const QString got = applied(made, from); got != to)
-                    throw Fault{spec.Mark(), resString(Str::DictionarySpecFails).arg(from, to, got)};
+                    throw Fault{example.Mark(), resString(Str::DictionaryExampleFails).arg(from, to, got)};
             }
         if (!ignored.contains(expected))
             entries.append(made);
